@@ -1,0 +1,29 @@
+#pragma once
+// The data logger: live start and stop, the sample channels, the live-values broadcast, log files
+// and log charts.
+
+#include "shell/Kvelobroadcaster.h"
+
+class QObject;
+class QWidget;
+class TRXTX;
+class TabGrid;
+class Table;
+namespace platform { class Chart; }
+
+// Shared text constants of the log chart.
+inline const QString AllSeriesMark = QStringLiteral("*****");
+
+class TKveloLog : public TBusListener {
+public:
+    // Registers itself with the bus (the third listener).
+    TKveloLog(QObject* Owner, TKveloBroadcaster* Broadcaster, TRXTX* Rxtx, TabGrid* O2Grid);
+    ~TKveloLog() override;
+
+    void Dispatch(BusMessage* Message) override;
+    void InitCharts(platform::Chart* ChartLog, platform::Chart* ChartO2, Table* Settings, QWidget* ButtonBox);
+
+    TKveloBroadcaster* Broadcaster;
+    TRXTX* Rxtx;
+    TabGrid* O2Grid;
+};

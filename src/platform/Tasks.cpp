@@ -1,0 +1,151 @@
+#include "platform/Tasks.h"
+
+#include "platform/Errors.h"
+#include "platform/Time.h"
+
+#include <pthread.h>
+#include <set>
+#include <thread>
+
+namespace platform {
+
+void SetCurrentThreadName(const QString& name)
+{
+    const QByteArray bytes = name.toUtf8().left(15);
+    pthread_setname_np(pthread_self(), bytes.constData());
+}
+
+// ---- Task ------------------------------------------------------------------------------
+
+Task::Task(std::function<void()> body, QString name) : body_(std::move(body)), name_(std::move(name)) {}
+
+std::shared_ptr<Task> Task::Create(std::function<void()> body, QString debugName)
+{
+    return std::shared_ptr<Task>(new Task(std::move(body), std::move(debugName)));
+}
+
+void Task::Start()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (started_) return;
+        started_ = true;
+    }
+    std::thread([self = shared_from_this()]() { self->Run(); }).detach();
+}
+
+void Task::Run()
+{
+    if (!name_.isEmpty()) SetCurrentThreadName(name_);
+    {
+        std::lock_guard lock(mutex_);
+        if (cancel_.load()) {
+            finished_ = true;
+            finishedCv_.notify_all();
+            return;
+        }
+        running_ = true;
+    }
+    std::exception_ptr error;
+    try {
+        body_();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    {
+        std::lock_guard lock(mutex_);
+        running_ = false;
+        finished_ = true;
+        error_ = error;
+        body_ = nullptr;  // release what the body holds
+    }
+    finishedCv_.notify_all();
+}
+
+void Task::Cancel()
+{
+    std::lock_guard lock(mutex_);
+    if (finished_) return;
+    cancel_.store(true);
+    cancelledBeforeFinish_ = true;
+}
+
+TaskStatus Task::Status() const
+{
+    std::lock_guard lock(mutex_);
+    if (error_) return TaskStatus::Exception;
+    if (cancelledBeforeFinish_) return TaskStatus::Canceled;
+    if (finished_) return TaskStatus::Completed;
+    if (running_) return TaskStatus::Running;
+    if (started_) return TaskStatus::WaitingToRun;
+    return TaskStatus::Created;
+}
+
+bool Task::Wait(int ms)
+{
+    std::unique_lock lock(mutex_);
+    if (!started_) return true;
+    return finishedCv_.wait_for(lock, std::chrono::milliseconds(RealMs(ms)), [this] { return finished_; });
+}
+
+std::exception_ptr Task::Error() const
+{
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+// ---- WorkerThread ----------------------------------------------------------------------
+
+namespace {
+std::mutex g_workersMutex;
+std::condition_variable g_workersCv;
+std::set<WorkerThread*> g_workers;
+}  // namespace
+
+WorkerThread::WorkerThread(QString debugName) : name_(std::move(debugName)) {}
+
+WorkerThread::~WorkerThread() = default;
+
+void WorkerThread::Start()
+{
+    {
+        std::lock_guard lock(g_workersMutex);
+        g_workers.insert(this);
+    }
+    std::thread([this]() {
+        SetCurrentThreadName(name_);
+        try {
+            Execute();
+        } catch (...) {
+            ShowException(std::current_exception());
+        }
+        {
+            // Leave the registry and free the object in one step, so that TerminateAll never
+            // reaches a worker that is being destroyed.
+            std::lock_guard lock(g_workersMutex);
+            g_workers.erase(this);
+            delete this;
+        }
+        g_workersCv.notify_all();
+    }).detach();
+}
+
+void WorkerThread::TerminateAll()
+{
+    std::lock_guard lock(g_workersMutex);
+    for (WorkerThread* w : g_workers) w->Terminate();
+}
+
+bool WorkerThread::WaitAll(int ms)
+{
+    std::unique_lock lock(g_workersMutex);
+    return g_workersCv.wait_for(lock, std::chrono::milliseconds(RealMs(ms)), [] { return g_workers.empty(); });
+}
+
+int WorkerThread::RunningCount()
+{
+    std::lock_guard lock(g_workersMutex);
+    return static_cast<int>(g_workers.size());
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+// Hand-over of work to the UI thread.
+//
+//  - Queue(fn): fn runs later on the UI thread, also when called on the UI thread itself; steps
+//    run in the order they were queued.
+//  - Synchronize(fn): fn runs on the UI thread and the caller waits for it. On the UI thread it
+//    runs at once. An exception thrown by fn is carried back to the caller. After Abandon()
+//    (the program is closing) a waiting or later Synchronize gives up and throws UiAbandoned,
+//    so that no worker hangs on a UI thread that no longer serves it.
+
+#include <functional>
+#include <stdexcept>
+
+namespace platform {
+
+struct UiAbandoned : std::runtime_error {
+    UiAbandoned() : std::runtime_error("The program is closing") {}
+};
+
+namespace ui {
+
+// Binds the hand-over to the current thread, which becomes the UI thread. Called once the
+// application object exists.
+void Init();
+bool IsUiThread();
+
+void Queue(std::function<void()> fn);
+void Synchronize(const std::function<void()>& fn);
+
+// Closing: pending and later Synchronize calls give up with UiAbandoned; queued steps are dropped.
+void Abandon();
+bool IsAbandoned();
+
+namespace testing {
+// Serves the hand-over again (between tests).
+void Reset();
+}  // namespace testing
+
+}  // namespace ui
+}  // namespace platform

@@ -1,0 +1,18 @@
+#include "settings/Table.h"
+
+Table::Table(QObject*) {}
+
+Table::~Table() = default;
+
+void Table::InitTableChart(platform::Chart* Chart, bool LearnedVisible_, bool, const QString&, uint32_t,
+                           const QString&, uint32_t, const std::vector<QDoubleSpinBox*>& Boxes,
+                           TextCallback Progress, TextCallback Message)
+{
+    TableChart_ = Chart;
+    LearnedVisible = LearnedVisible_;
+    Boxes_ = Boxes;
+    OnProgress = std::move(Progress);
+    OnMessage = std::move(Message);
+}
+
+void Table::InitDashChart(platform::Chart* Chart) { DashChart_ = Chart; }

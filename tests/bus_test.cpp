@@ -1,0 +1,5 @@
+#include "shell/Kvelobroadcaster.h"
+
+#include <gtest/gtest.h>
+
+TEST(Bus, Placeholder) { SUCCEED(); }
