@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Ui.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 namespace platform {
@@ -20,6 +21,10 @@ QString ExceptionMessage(std::exception_ptr error)
 
 void ShowException(const QString& message)
 {
+    if (!QCoreApplication::instance()) {
+        qWarning().noquote() << message;
+        return;
+    }
     if (ui::IsUiThread()) {
         try {
             Dialogs::Get().ShowMessage(message);

@@ -1,0 +1,5 @@
+#include "shell/SaveLoadProgramState.h"
+
+bool LoadProgramState(const QString&) { return false; }
+
+void SaveProgramState(const QString&) {}

@@ -1,0 +1,240 @@
+// The main window's lifecycle: creation, show, close and destruction.
+#include "shell/TabbedForm.h"
+
+#include "link/RXTX.h"
+#include "link/bluetooth/BTConfig.h"
+#include "live/KveloLog.h"
+#include "platform/Chart.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "platform/Tasks.h"
+#include "platform/Time.h"
+#include "platform/Ui.h"
+#include "settings/TabGrid.h"
+#include "settings/Table.h"
+#include "shell/Language.h"
+#include "shell/SaveLoadProgramState.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QShowEvent>
+
+TTabbedForm* TabbedForm = nullptr;
+TFile_frm* File_frm = nullptr;
+
+void BuildTabbedFormDesign(TTabbedForm& Form);
+
+namespace {
+// How long the window waits, at most, for workers that are still running when it goes.
+constexpr int kWorkerGraceMs = 2000;
+
+// Sets a track bar and runs its change handler also when the value stays the same, as the
+// design's track bars do on every assignment.
+void AssignTrackBar(QSlider* bar, int value, const std::function<void()>& changed)
+{
+    const bool same = bar->value() == value;
+    bar->setValue(value);
+    if (same) changed();
+}
+}  // namespace
+
+TTabbedForm::TTabbedForm(QWidget* Owner) : QWidget(Owner)
+{
+    BuildTabbedFormDesign(*this);
+}
+
+TTabbedForm::~TTabbedForm()
+{
+    // Workers still running must neither wait for this window nor outlive what they use: the
+    // hand-over to the UI thread is abandoned, they are asked to stop and given a bounded time.
+    platform::ui::Abandon();
+    platform::WorkerThread::TerminateAll();
+    if (BtMethod) BtMethod->CancelTasks();
+    platform::WorkerThread::WaitAll(kWorkerGraceMs);
+
+    // The last created goes first, so every object goes before the objects it refers to.
+    delete Logger;
+    Logger = nullptr;
+    delete SettingsTable;
+    SettingsTable = nullptr;
+    delete Rxtx;
+    Rxtx = nullptr;
+    delete BtMethod;
+    BtMethod = nullptr;
+    // The bus and the O2 grid have no owner and live until the process ends.
+}
+
+void TTabbedForm::FormCreate(QObject*)
+{
+    // 1. The start-up pause; the window is not shown yet.
+    platform::Sleep(1000);
+
+    // 2.
+    ServiceTapCount = 0;
+    MinCellIndex = 0;
+    MaxCellIndex = 255;
+    KickDownCellIndex = 255;
+
+    // 3.
+    ResetMeterModeButtons();
+    shell::SetShown(TpsMultimeter1_img, true);
+
+    // 4. The O2 grid.
+    O2Grid = new TabGrid();
+    O2Grid->AttachGrid(StringGrid2);
+
+    // 5. Zoom with the left button, scroll with the right one.
+    for (platform::Chart* chart : {TableChart, ChartLog, DashChart}) {
+        chart->SetZoomButton(platform::Chart::MouseButton::Left);
+        chart->SetScrollButton(platform::Chart::MouseButton::Right);
+    }
+
+    // 6. The bus; the window is its first listener.
+    Broadcaster = new TKveloBroadcaster(this);
+    Broadcaster->AddListener(this);
+
+    // 7, 8. The link object and its handshake profile.
+    BtMethod = new TBTMethod(this, Broadcaster);
+    TBtTestDeviceIDAndConnectionStruct profile;
+    profile.ExpectedDeviceId[0] = 3;
+    profile.ExpectedDeviceId[1] = 0;
+    profile.NeedToRead = 1;
+    BtMethod->DeviceProfile = profile;
+
+    // 9. The transport: the second listener.
+    Rxtx = new TRXTX(this, Broadcaster, BtMethod);
+
+    // 10-12. The settings model.
+    SettingsTable = new Table(this);
+    SettingsTable->InitTableChart(
+        TableChart, true, true, QStringLiteral("Tab1"), 0xFFFF0000, QStringLiteral("Tab2"), 0xFF0000FF,
+        {SmoothMaf_nb, SmoothTps_nb, SmoothRpm_nb, MafTime_nb, Treshold_nb, EnrichmentFactor_nb,
+         EnleanmentFactor_nb, TpsThreshold_nb},
+        [this](QString Text) { ToastMessage_On(std::move(Text)); },
+        [this](QString Text) { ToastMessage_Off(std::move(Text)); });
+    SettingsTable->InitDashChart(DashChart);
+
+    // 13. Open on the dashboard with the tab strip hidden.
+    MTabControl->setCurrentWidget(TabItem1);
+    shell::SetOpacity(ToastLayout, 0.0);
+    MTabControl->Position = shell::TTabControl::TabPosition::Bottom;
+    MTabControl->SetTabIndex(3);
+    MTabControl->Position = shell::TTabControl::TabPosition::None;
+
+    // 14, 15. The data logger: the third listener.
+    Logger = new TKveloLog(this, Broadcaster, Rxtx, O2Grid);
+    Logger->InitCharts(ChartLog, ChartO2, SettingsTable, Log_VScrlBox);
+
+    // 16-18.
+    shell::SetShown(DashMore_rect, false);
+    TextConnection->clear();
+    AssignTrackBar(TrackBarMafNach, 0, [this] { TrackBarMafNachChange(TrackBarMafNach); });
+    AssignTrackBar(TrackBarMafKon, 255, [this] { TrackBarMafNachChange(TrackBarMafKon); });
+
+    // 19, 20.
+    LanguageCode = 0;
+    FileSaveCaption = QStringLiteral("Сохранить файл:");
+    FileOpenCaption = QStringLiteral("Открыть файл:");
+    FileCancelCaption = QStringLiteral("Отмена");
+
+    // 21. The program state; a failure of this step is shown and the creation goes on.
+    try {
+        if (LoadProgramState(ConfigFileName)) {
+            Lang_txt->setText(LanguageCode == 1 ? QStringLiteral("En") : QStringLiteral("Ru"));
+            SetLanguage(LanguageCode == 1 ? 1 : 0);
+        } else {
+            LanguageCode = 0;
+            SetLanguage(0);
+            WorkFolder = QDir::currentPath();
+            O2Grid->InitGrid(25, 6500, 100);
+            O2Grid->TpsMin = 0;
+            O2Grid->TpsMax = 255;
+            MeterMode = 1;
+        }
+    } catch (...) {
+        platform::ShowMessage(platform::ExceptionMessage(std::current_exception()));
+    }
+
+    // 22. Show the stored meter mode through its button's animation.
+    platform::Animation* modeAnimations[] = {&One_ani, &Two_ani, &AT_ani, &REF_ani, &O2_ani, &IAT_ani};
+    if (MeterMode >= 1 && MeterMode <= 6) modeAnimations[MeterMode - 1]->Restart();
+}
+
+void TTabbedForm::FormShow(QObject*)
+{
+    Table_tabcontrol->SetTabIndex(3);
+    Table_tabcontrol->Position = shell::TTabControl::TabPosition::None;
+    shell::SetShown(LogSetup_layt, false);
+    shell::SetOpacity(LogSetup_layt, 0.0);
+    shell::SetShown(TabMore_layt, false);
+    shell::SetOpacity(TabMore_layt, 0.0);
+    if (shell::IsShown(Corr_txt)) shell::SetOpacity(Corr_txt, 0.0);
+    Lang_txt->setText(LanguageCode == 1 ? QStringLiteral("En") : QStringLiteral("Ru"));
+    SetLanguage(LanguageCode == 1 ? 1 : 0);
+}
+
+void TTabbedForm::FormClose(QObject*)
+{
+    try {
+        if (shell::IsShown(Stop_img)) {
+            StartStop_rectClick(StartStop_rect);
+            platform::Sleep(500);
+        }
+        BtMethod->CancelTasks();
+    } catch (...) {
+        platform::ShowMessage(QStringLiteral("MainForm_ErrorClosBT:") +
+                              platform::ExceptionMessage(std::current_exception()));
+    }
+    SaveProgramState(ConfigFileName);
+    platform::Sleep(200);
+}
+
+void TTabbedForm::closeEvent(QCloseEvent* event)
+{
+    if (!closed_) {
+        closed_ = true;
+        platform::GuardedCall([this] { FormClose(this); });
+    }
+    event->accept();
+}
+
+void TTabbedForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) platform::GuardedCall([this] { FormShow(this); });
+}
+
+void TTabbedForm::Dispatch(BusMessage*) {}
+
+void TTabbedForm::StartStop_rectClick(QObject*)
+{
+    if (!Rxtx->ConverterConnected) {
+        platform::ShowMessage(QStringLiteral("Converter is not connected"));
+        return;
+    }
+    if (shell::IsShown(Start_img)) {
+        BtMethod->StreamActive = true;
+        shell::SetShown(Start_img, false);
+        shell::SetShown(GStart_img, false);
+        shell::SetShown(Stop_img, true);
+        shell::SetShown(GStop_img, true);
+        BtMethod->ResumeStreamRequest = false;
+        LiveStartMessage message;
+        message.O2SensorType = 0;
+        Broadcaster->Broadcast(&message);
+    } else {
+        BtMethod->StreamActive = false;
+        shell::SetShown(Start_img, true);
+        shell::SetShown(GStart_img, true);
+        shell::SetShown(Stop_img, false);
+        shell::SetShown(GStop_img, false);
+        BusMessage message{BusLiveStop};
+        Broadcaster->Broadcast(&message);
+    }
+}
+
+void TTabbedForm::TrackBarMafNachChange(QObject*)
+{
+    // Keep the window ordered: the end never below the begin.
+    if (TrackBarMafKon->value() < TrackBarMafNach->value()) TrackBarMafKon->setValue(TrackBarMafNach->value());
+}

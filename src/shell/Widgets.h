@@ -1,0 +1,145 @@
+#pragma once
+// The window's component kinds: rectangles, texts, images and layouts in the style of a touch
+// design (fills, gradients, round corners, opacity, Tag), built on plain Qt widgets.
+//
+// "Visible" in the design is a component's own flag: read it with IsShown(), never with
+// QWidget::isVisible(), which is false whenever the page holding the component is hidden.
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QWidget>
+#include <cstdint>
+
+class QGraphicsOpacityEffect;
+
+namespace shell {
+
+QColor Argb(uint32_t argb);
+
+// The component's own visibility flag.
+bool IsShown(const QWidget* w);
+void SetShown(QWidget* w, bool shown);
+// Opacity 0..1 of a component and everything on it.
+double Opacity(const QWidget* w);
+void SetOpacity(QWidget* w, double opacity);
+// A component that takes no pointer input lets taps through to what lies below.
+void SetHitTest(QWidget* w, bool takesInput);
+
+// Tag and a tap signal, shared by the component kinds below.
+class Component {
+public:
+    int Tag = 0;
+};
+
+// A filled rectangle, plain or with rounded corners, with an optional gradient and outline.
+class TRect : public QWidget, public Component {
+    Q_OBJECT
+public:
+    enum class Fill { None, Solid, Radial, Linear };
+
+    explicit TRect(QWidget* parent = nullptr);
+
+    void SetSolid(uint32_t argb);
+    void SetRadial(uint32_t first, uint32_t second);
+    void SetLinear(uint32_t first, uint32_t second);
+    void SetNoFill();
+    // The first colour of a gradient (or the solid colour).
+    void SetFirstColour(uint32_t argb);
+    uint32_t FirstColour() const { return first_; }
+    uint32_t SecondColour() const { return second_; }
+    Fill FillKind() const { return fill_; }
+    void SetStroke(uint32_t argb, double width);
+    // Corner radius; a negative value makes a capsule (half of the shorter side).
+    void SetRadius(double radius);
+
+signals:
+    void Clicked(QWidget* sender);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    Fill fill_ = Fill::None;
+    uint32_t first_ = 0;
+    uint32_t second_ = 0;
+    uint32_t stroke_ = 0;
+    double strokeWidth_ = 0;
+    double radius_ = 0;
+    bool pressed_ = false;
+};
+
+// A text (label) that can be tapped.
+class TText : public QLabel, public Component {
+    Q_OBJECT
+public:
+    explicit TText(QWidget* parent = nullptr) : TText(QString(), parent) {}
+    TText(const QString& text, QWidget* parent);
+    void SetColour(uint32_t argb);
+    uint32_t Colour() const { return colour_; }
+    void SetFont(const QString& family, double pointSize, bool bold = false);
+
+signals:
+    void Clicked(QWidget* sender);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    void ApplyStyle();
+    uint32_t colour_ = 0xFF000000;
+    bool pressed_ = false;
+};
+
+// A picture drawn to fit its box, keeping its aspect ratio.
+class TImage : public QWidget, public Component {
+    Q_OBJECT
+public:
+    explicit TImage(QWidget* parent = nullptr);
+    void SetPixmap(const QPixmap& pixmap);
+    const QPixmap& Pixmap() const { return pixmap_; }
+
+signals:
+    void Clicked(QWidget* sender);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    QPixmap pixmap_;
+    bool pressed_ = false;
+};
+
+// A plain container.
+class TLayout : public QWidget, public Component {
+    Q_OBJECT
+public:
+    explicit TLayout(QWidget* parent = nullptr);
+};
+
+// The page control: pages stacked, the tab strip never drawn.
+class TTabControl : public QStackedWidget {
+    Q_OBJECT
+public:
+    enum class TabPosition { Top, Bottom, None };
+    explicit TTabControl(QWidget* parent = nullptr);
+    int TabIndex() const { return currentIndex(); }
+    void SetTabIndex(int index);
+    TabPosition Position = TabPosition::Top;
+};
+
+// The multi-line read-only text of the connection log.
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget* parent = nullptr);
+};
+
+}  // namespace shell

@@ -1,0 +1,50 @@
+#include "support/WindowFixture.h"
+
+#include "platform/Time.h"
+#include "platform/Ui.h"
+#include "shell/File.h"
+
+#include <QDir>
+
+namespace testsupport {
+
+void WindowFixture::SetUp()
+{
+    platform::ui::testing::Reset();
+    platform::testing::SetTimeScale(0.01);
+    Clock = std::make_unique<FakeClock>();
+    PreviousDir = QDir::currentPath();
+    ASSERT_TRUE(Dir.isValid());
+    QDir::setCurrent(Dir.path());
+}
+
+void WindowFixture::CreateWindow()
+{
+    Form = new TTabbedForm();
+    TabbedForm = Form;
+    Form->FormCreate(Form);
+    File_frm = new TFile_frm();
+    Form->show();
+    ProcessEvents();
+}
+
+void WindowFixture::CloseWindow()
+{
+    Form->close();
+    ProcessEvents();
+}
+
+void WindowFixture::TearDown()
+{
+    delete Form;
+    Form = nullptr;
+    TabbedForm = nullptr;
+    delete File_frm;
+    File_frm = nullptr;
+    Clock.reset();
+    QDir::setCurrent(PreviousDir);
+    platform::testing::SetTimeScale(1.0);
+    platform::ui::testing::Reset();
+}
+
+}  // namespace testsupport

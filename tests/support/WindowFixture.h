@@ -1,0 +1,40 @@
+#pragma once
+// A main window made as the program makes it, offscreen, with a fake clock, fake dialogs and a
+// fake media player, in a scratch current directory; the time scale lowered for the pauses.
+
+#include "shell/TabbedForm.h"
+#include "support/FakeClock.h"
+#include "support/FakeDialogs.h"
+#include "support/FakeMedia.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace testsupport {
+
+class WindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the window and runs its creation handler, then shows it (the show handler runs).
+    void CreateWindow();
+    // Closes the window as the window manager would.
+    void CloseWindow();
+
+    template <typename T>
+    T* Find(const char* name) const
+    {
+        return Form->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    FakeMedia Media;
+    FakeDialogs Dialogs;
+    std::unique_ptr<FakeClock> Clock;
+    QTemporaryDir Dir;
+    QString PreviousDir;
+    TTabbedForm* Form = nullptr;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,127 @@
+// The main window's creation, show and close as the program runs them.
+#include "link/RXTX.h"
+#include "link/bluetooth/BTConfig.h"
+#include "live/KveloLog.h"
+#include "platform/Tasks.h"
+#include "platform/Time.h"
+#include "platform/Ui.h"
+#include "settings/TabGrid.h"
+#include "settings/Table.h"
+#include "support/WindowFixture.h"
+
+#include <QDir>
+#include <chrono>
+
+namespace {
+
+using testsupport::ProcessEvents;
+using testsupport::WindowFixture;
+
+TEST_F(WindowFixture, CreationWiresTheObjectsAndOpensOnTheDashboard)
+{
+    CreateWindow();
+    ASSERT_NE(Form->Broadcaster, nullptr);
+    const auto& listeners = Form->Broadcaster->Listeners();
+    ASSERT_EQ(listeners.size(), 3u);
+    EXPECT_EQ(listeners[0], static_cast<TBusListener*>(Form));
+    EXPECT_EQ(listeners[1], static_cast<TBusListener*>(Form->Rxtx));
+    EXPECT_EQ(listeners[2], static_cast<TBusListener*>(Form->Logger));
+    EXPECT_EQ(Form->Rxtx->BtMethod, Form->BtMethod);
+    EXPECT_EQ(Form->Logger->Rxtx, Form->Rxtx);
+    EXPECT_EQ(Form->Logger->O2Grid, Form->O2Grid);
+    EXPECT_EQ(Form->O2Grid->Grid, Form->StringGrid2);
+    EXPECT_EQ(Form->BtMethod->DeviceProfile.NeedToRead, 1);
+    EXPECT_EQ(Form->BtMethod->DeviceProfile.ExpectedDeviceId[0], 3);
+    EXPECT_TRUE(Form->SettingsTable->OnProgress && Form->SettingsTable->OnMessage);
+
+    EXPECT_EQ(Form->MTabControl->TabIndex(), 3);
+    EXPECT_EQ(Form->MTabControl->Position, shell::TTabControl::TabPosition::None);
+    EXPECT_FALSE(shell::IsShown(Form->DashMore_rect));
+    EXPECT_FALSE(shell::IsShown(Form->TabMore_layt));
+    EXPECT_FALSE(shell::IsShown(Form->LogSetup_layt));
+    EXPECT_TRUE(Form->TextConnection->toPlainText().isEmpty());
+    EXPECT_EQ(Form->TrackBarMafNach->value(), 0);
+    EXPECT_EQ(Form->TrackBarMafKon->value(), 255);
+    EXPECT_EQ(Form->MaxCellIndex, 255);
+    EXPECT_EQ(Form->KickDownCellIndex, 255);
+    EXPECT_EQ(Form->FileCancelCaption, "Отмена");
+
+    // Without a stored state: Russian, the current folder, the TPS range 0..255, meter mode 1.
+    EXPECT_EQ(Form->LanguageCode, 0);
+    EXPECT_EQ(Form->Lang_txt->text(), "Ru");
+    EXPECT_EQ(Form->SoundFolder, "Sound/Ru/");
+    EXPECT_EQ(Form->WorkFolder, QDir::currentPath());
+    EXPECT_EQ(Form->O2Grid->TpsMax, 255);
+    EXPECT_EQ(Form->MeterMode, 1);
+
+    // The stored meter mode is shown when its button's animation ends.
+    auto* one = Find<shell::TRect>("One_rect");
+    EXPECT_EQ(one->FirstColour(), 0xFFFFA500u);
+    Clock->Advance(400);
+    EXPECT_EQ(one->FirstColour(), 0xFFCD5C5Cu);
+    EXPECT_TRUE(shell::IsShown(Form->TpsMultimeter1_img));
+}
+
+TEST_F(WindowFixture, EveryDesignComponentCarriesItsNameAndTheToastLiesOverThePages)
+{
+    CreateWindow();
+    for (const char* name : {"MTabControl", "TabItem1", "TabItem4", "Rectangle18", "BTTabSel_rect", "Lang_txt",
+                             "StartStop_rect", "Start_img", "Stop_img", "TextConnection", "ToastLayout",
+                             "MessageRect", "MsgText", "StringGrid2", "TableChart", "ChartLog", "DashChart",
+                             "ChartO2", "Log_VScrlBox", "TrackBarMafNach", "BtTime_lbl", "IATBTN_txt"})
+        EXPECT_NE(Form->findChild<QWidget*>(name), nullptr) << name;
+    const QObjectList& children = Form->children();
+    const auto at = [&](QWidget* w) { return children.indexOf(w); };
+    EXPECT_LT(at(Form->MTabControl), at(Form->ToastLayout));
+    EXPECT_LT(at(Form->Rectangle18), at(Form->ToastLayout));
+    EXPECT_LT(at(Form->ToastLayout), at(Form->BtTime_lbl));
+}
+
+TEST_F(WindowFixture, CloseWhileLiveDataRunsStopsItFirst)
+{
+    CreateWindow();
+    Form->Rxtx->ConverterConnected = true;
+    Form->StartStop_rectClick(Form->StartStop_rect);
+    ASSERT_TRUE(shell::IsShown(Form->Stop_img));
+    ASSERT_TRUE(Form->BtMethod->StreamActive);
+    CloseWindow();
+    EXPECT_FALSE(Form->BtMethod->StreamActive);
+    EXPECT_TRUE(shell::IsShown(Form->Start_img));
+    EXPECT_TRUE(Dialogs.Messages().isEmpty());
+}
+
+TEST_F(WindowFixture, CloseWithLiveDataButNoConverterOnlyTellsSoAndGoesOn)
+{
+    CreateWindow();
+    shell::SetShown(Form->Start_img, false);
+    shell::SetShown(Form->Stop_img, true);
+    CloseWindow();
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"Converter is not connected"});
+}
+
+// A worker that never finishes on its own: it waits for the UI thread (which is busy closing)
+// and then for its stop request.
+class BlockedWorker : public platform::WorkerThread {
+public:
+    BlockedWorker() : WorkerThread("blocked") {}
+    void Execute() override
+    {
+        platform::ui::Synchronize([] {});
+        while (!Terminated()) platform::Sleep(10);
+    }
+};
+
+TEST_F(WindowFixture, DestroyingTheWindowWithABlockedWorkerReturnsWithinABound)
+{
+    CreateWindow();
+    (new BlockedWorker())->Start();
+    CloseWindow();
+    const auto start = std::chrono::steady_clock::now();
+    delete Form;
+    Form = nullptr;
+    TabbedForm = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(platform::WorkerThread::WaitAll(2000));
+}
+
+}  // namespace
