@@ -21,12 +21,18 @@
 #include <cstdint>
 #include <memory>
 
+class QButtonGroup;
+class QCheckBox;
 class TBTMethod;
 class TRXTX;
 class Table;
 class TabGrid;
 class TKveloLog;
 namespace platform { class Chart; }
+namespace shell {
+class TSpeedButton;
+class TWordButton;
+}  // namespace shell
 
 class TTabbedForm : public QWidget, public TBusListener {
     Q_OBJECT
@@ -158,6 +164,83 @@ public:
     platform::Timer TimerBT{1000};
     platform::Timer TimerPlusMinusButtons{100};
     platform::MediaPlayer MediaPlayer1;
+
+    // ---- settings ------------------------------------------------------------------------
+    // Read and write buttons (Tag: 0 read, 1 store on the table page; 2 read, 3 store on the
+    // dashboard; 4 the engine-temperature toggle).
+    void ReadTab_rectClick(QObject* Sender);
+    void ReadTab_aniFinish(platform::Animation& Sender);
+    void Defaults_rctClick(QObject* Sender);
+    void Defaults_aniFinish(platform::Animation& Sender);
+    // The +/- editor, its auto-repeat and the preset choice.
+    void MinusBtnClick(QObject* Sender);
+    void MinusBtnMouseDown(QObject* Sender);
+    void MinusBtnMouseUp(QObject* Sender);
+    void TimerPlusMinusButtonsTimer(QObject* Sender);
+    void SettingsComboChange(QObject* Sender);
+    void K2Fixed_checkboxChange(QObject* Sender);
+    void Rectangle16Click(QObject* Sender);
+    void InCounts_CheckBoxChange(QObject* Sender);
+    // The word buttons' captions and the curves of TracksChart.
+    void UpdateSettingsView();
+    // Returns once no settings store runs, serving the UI thread meanwhile (closing).
+    void WaitForSettingsStore();
+
+    double K1Ratio = 0.0;
+    double K2Ratio = 0.0;
+    int32_t RepeatTicks = 0;
+    int32_t HeldTag = 0;
+
+    // Dashboard: the top button row with the read and write buttons.
+    shell::TLayout* Menu_lay = nullptr;
+    shell::TRect* DashReadTab_rect = nullptr;
+    shell::TRect* DashWriteTab_rect = nullptr;
+    platform::Animation DashReadTab_ani, DashWriteTab_ani;
+    shell::TRect* DashEngineTemp_rect = nullptr;  // hidden
+    platform::Animation DashEngineTemp_ani;
+    shell::TRect* RoundRect6 = nullptr;  // hidden read and write buttons of the correction chart
+    shell::TRect* RoundRect7 = nullptr;
+    platform::Animation BitmapAnimation3, BitmapAnimation4;
+    // Dashboard: the transfer characteristic; series 0 Track1Series, 1 Track2Series,
+    // 2 WotSeries, 3 AtSeries, 4 AngleSeries (the live throttle angle).
+    platform::Chart* TracksChart = nullptr;
+    enum TracksSeries { Track1Series = 0, Track2Series = 1, WotSeries = 2, AtSeries = 3, AngleSeries = 4 };
+    // Dashboard: the word buttons (group ChooseButtons) and the editor.
+    QButtonGroup* ChooseButtons = nullptr;
+    shell::TLayout* Layout10 = nullptr;  // RbAlpha with MinusBtn and PlusBtn
+    shell::TLayout* Layout44 = nullptr;  // the Out1 words
+    shell::TLayout* Layout45 = nullptr;  // the Out2 words
+    shell::TRect* Rectangle39 = nullptr; // the AT words (hidden)
+    shell::TWordButton* RbAlpha = nullptr;
+    shell::TWordButton* RB_OUT1_MIN = nullptr;
+    shell::TWordButton* RB_OUT1 = nullptr;
+    shell::TWordButton* RbHyst2 = nullptr;
+    shell::TWordButton* Track1MaxRB = nullptr;
+    shell::TWordButton* Alpha2RB = nullptr;
+    shell::TWordButton* RB_AlphaWot = nullptr;
+    shell::TWordButton* RB_OUT_WOT_MAX_ANGLE = nullptr;
+    shell::TWordButton* RB_OUT2 = nullptr;
+    shell::TWordButton* Track2MaxRB = nullptr;
+    shell::TWordButton* Track2MinRB = nullptr;
+    shell::TWordButton* RB_AT_MIN = nullptr;
+    shell::TWordButton* RB_AT = nullptr;
+    shell::TWordButton* Settings_rb = nullptr;
+    shell::TText* HystV_lbl = nullptr;  // hidden
+    shell::TSpeedButton* PlusBtn = nullptr;
+    shell::TSpeedButton* MinusBtn = nullptr;
+    QComboBox* SettingsCombo = nullptr;
+    QCheckBox* K1Fixed_checkbox = nullptr;  // hidden
+    QCheckBox* K2Fixed_checkbox = nullptr;  // hidden
+    // Table page: its read, write and defaults buttons.
+    shell::TRect* ReadTab_rect = nullptr;
+    shell::TRect* WriteTab_rect = nullptr;
+    platform::Animation ReadTab_ani, WriteTab_ani;
+    shell::TRect* Defaults_rct = nullptr;
+    platform::Animation Defaults_ani;
+    // More page: its background (service taps) and the counts option.
+    shell::TRect* Rectangle16 = nullptr;
+    QCheckBox* InCounts_CheckBox = nullptr;
+    // ---- end of settings -----------------------------------------------------------------
 
 protected:
     void closeEvent(QCloseEvent* event) override;

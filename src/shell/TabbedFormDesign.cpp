@@ -85,6 +85,8 @@ platform::Chart* MakeChart(QWidget* parent, const char* name)
 
 }  // namespace
 
+void BuildSettingsDesign(TTabbedForm& F);  // TabbedFormDesign_Settings.cpp
+
 void BuildTabbedFormDesign(TTabbedForm& F)
 {
     using namespace shell;
@@ -299,4 +301,6 @@ void BuildTabbedFormDesign(TTabbedForm& F)
     F.BtTime_lbl = Make<TText>(&F, "BtTime_lbl");
     F.BtTime_lbl->setGeometry(kClientWidth - 70, 10, 60, 30);
     F.BtTime_lbl->hide();
+
+    BuildSettingsDesign(F);
 }
