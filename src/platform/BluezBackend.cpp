@@ -368,8 +368,13 @@ int OpenRfcomm(Bus& bus, const QString& devicePath, const QString& label, const 
     options.insert(QStringLiteral("RequireAuthentication"), secure);
     options.insert(QStringLiteral("RequireAuthorization"), secure);
     options.insert(QStringLiteral("AutoConnect"), false);
-    bus.Call(QStringLiteral("/org/bluez"), ProfileManagerInterface, QStringLiteral("RegisterProfile"),
-             {QVariant::fromValue(QDBusObjectPath(profilePath)), uuidText, options}, CallTimeoutMs);
+    try {
+        bus.Call(QStringLiteral("/org/bluez"), ProfileManagerInterface, QStringLiteral("RegisterProfile"),
+                 {QVariant::fromValue(QDBusObjectPath(profilePath)), uuidText, options}, CallTimeoutMs);
+    } catch (const BluetoothError& e) {
+        throw BluetoothError(QStringLiteral("Connection to %1 failed: the Bluetooth service refused the profile (%2)")
+                                 .arg(label, QString::fromUtf8(e.what())));
+    }
     registered = true;
 
     QDBusMessage request = QDBusMessage::createMethodCall(BluezService, devicePath, DeviceInterface,
@@ -507,7 +512,7 @@ public:
                        {AdapterInterface, QStringLiteral("Powered"), QVariant::fromValue(QDBusVariant(true))},
                        CallTimeoutMs);
         } catch (const BluetoothError& e) {
-            throw BluetoothError(QStringLiteral("Cannot switch Bluetooth on: %1").arg(QString::fromStdString(e.what())));
+            throw BluetoothError(QStringLiteral("Cannot switch Bluetooth on: %1").arg(QString::fromUtf8(e.what())));
         }
     }
 
