@@ -27,6 +27,7 @@ struct FileBrowser : testsupport::WindowFixture {
     {
         WindowFixture::SetUp();
         CreateWindow();
+        Dialogs.Clear();
         bus.AddListener(&captured);
         File_frm->Broadcaster = &bus;  // taken only while empty: the window keeps ours
         root = Dir.path();

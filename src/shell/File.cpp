@@ -36,6 +36,34 @@ QIcon FolderIcon()
     return QIcon(pm);
 }
 
+// The Back arrow and the waste bin of the button row.
+QIcon BackIcon()
+{
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x20, 0x21, 0x24), 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(14, 32), QPointF(50, 32));
+    p.drawPolyline(QPolygonF({QPointF(30, 14), QPointF(12, 32), QPointF(30, 50)}));
+    return QIcon(pm);
+}
+
+QIcon BinIcon()
+{
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x20, 0x21, 0x24), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(12, 16), QPointF(52, 16));
+    p.drawLine(QPointF(26, 10), QPointF(38, 10));
+    p.drawPolyline(QPolygonF({QPointF(17, 16), QPointF(20, 54), QPointF(44, 54), QPointF(47, 16)}));
+    p.drawLine(QPointF(28, 24), QPointF(28, 46));
+    p.drawLine(QPointF(36, 24), QPointF(36, 46));
+    return QIcon(pm);
+}
+
 QIcon DocumentIcon(const QString& label, QColor colour)
 {
     QPixmap pm(100, 100);
@@ -129,10 +157,15 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
     BackButton_rect->setFixedHeight(47);
     auto* backRow = new QHBoxLayout(BackButton_rect);
     backRow->setContentsMargins(8, 0, 8, 0);
-    Back_btn = Button(BackButton_rect, "Back_btn", QStringLiteral("\u2190"));
-    DeleteFile_btn = Button(BackButton_rect, "DeleteFile_btn", QStringLiteral("\U0001F5D1"));
+    Back_btn = Button(BackButton_rect, "Back_btn", QString());
+    Back_btn->setIcon(BackIcon());
+    DeleteFile_btn = Button(BackButton_rect, "DeleteFile_btn", QString());
+    DeleteFile_btn->setIcon(BinIcon());
     FileShare_btn = Button(BackButton_rect, "FileShare_btn", QString());
-    for (QPushButton* b : {Back_btn, DeleteFile_btn}) b->setFixedSize(48, 40);
+    for (QPushButton* b : {Back_btn, DeleteFile_btn}) {
+        b->setFixedSize(48, 40);
+        b->setIconSize(QSize(28, 28));
+    }
     backRow->addWidget(Back_btn);
     backRow->addStretch();
     backRow->addWidget(FileShare_btn);

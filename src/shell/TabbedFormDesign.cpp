@@ -85,6 +85,7 @@ platform::Chart* MakeChart(QWidget* parent, const char* name)
 
 }  // namespace
 
+void BuildSetupPanelsDesign(TTabbedForm& F);
 void BuildSettingsDesign(TTabbedForm& F);  // TabbedFormDesign_Settings.cpp
 
 void BuildTabbedFormDesign(TTabbedForm& F)
@@ -151,6 +152,7 @@ void BuildTabbedFormDesign(TTabbedForm& F)
     // Dashboard.
     F.DashChart = MakeChart(F.TabItem4, "DashChart");
     F.DashChart->setGeometry(0, 330, kClientWidth, 200);
+    F.DashChart->hide();
     F.StartStop_rect = Make<TRect>(F.TabItem4, "StartStop_rect");
     F.StartStop_rect->setGeometry(kClientWidth / 2 - 40, 550, 80, 80);
     F.StartStop_rect->SetRadial(0xFF3A3B3F, 0xFF202124);
@@ -226,6 +228,8 @@ void BuildTabbedFormDesign(TTabbedForm& F)
     F.StringGrid2 = Make<QTableWidget>(F.TabItem4, "StringGrid2", 100, 15);
     F.StringGrid2->setGeometry(0, 0, kClientWidth, 500);
     F.StringGrid2->hide();
+
+    BuildSetupPanelsDesign(F);
 
     // ---- bottom page bar -------------------------------------------------------------------
     F.Rectangle18 = Make<TRect>(&F, "Rectangle18");
