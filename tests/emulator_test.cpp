@@ -44,7 +44,7 @@ protected:
         platform::Sleep(300);
     }
 
-    kit::ScopedTimeScale scale{0.1};
+    kit::ScopedTimeScale scale{0.3};
     ConverterEmulator converter;
     std::unique_ptr<platform::bt::FdSocket> socket;
 };

@@ -33,7 +33,7 @@ protected:
 
     FakeDialogs dialogs;
     sim::SimulatedBluetooth world;
-    kit::ScopedTimeScale scale{0.1};
+    kit::ScopedTimeScale scale{0.2};
     TKveloBroadcaster bus;
     kit::BusRecorder recorder;
 };

@@ -31,8 +31,11 @@ void PumpFor(int realMs)
     PumpUntil([&] { return timer.elapsed() >= realMs; }, realMs + 1000);
 }
 
-ScopedTimeScale::ScopedTimeScale(double scale) { platform::testing::SetTimeScale(scale); }
-ScopedTimeScale::~ScopedTimeScale() { platform::testing::SetTimeScale(1.0); }
+ScopedTimeScale::ScopedTimeScale(double scale) : previous_(platform::TimeScale())
+{
+    platform::testing::SetTimeScale(scale);
+}
+ScopedTimeScale::~ScopedTimeScale() { platform::testing::SetTimeScale(previous_); }
 
 void BusRecorder::Dispatch(BusMessage* Message)
 {

@@ -9,7 +9,12 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <vector>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << '"' << bytes.toStdString() << '"'; }
 
 namespace kit {
 
@@ -18,10 +23,16 @@ bool PumpUntil(const std::function<bool()>& done, int realMs = 20000);
 // Runs the UI thread's events for realMs real milliseconds.
 void PumpFor(int realMs);
 
+// Sets the time scale for a scope and restores the one before.
 class ScopedTimeScale {
 public:
     explicit ScopedTimeScale(double scale);
     ~ScopedTimeScale();
+    ScopedTimeScale(const ScopedTimeScale&) = delete;
+    ScopedTimeScale& operator=(const ScopedTimeScale&) = delete;
+
+private:
+    double previous_;
 };
 
 // Records every bus message it gets (the bus delivers on the UI thread).
