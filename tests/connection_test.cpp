@@ -300,12 +300,13 @@ TEST_F(ConnectionTest, AnAbandonedUiEndsTheTasksQuietly)
     world.AddConverter(ConverterAddress, QStringLiteral("TPS-BT"));
     link = MakeLink();
     link->ConnectToBtThroughTask();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.FirstLogWith(SerialLine) >= 0; }));  // in the handshake
     platform::ui::Abandon();
     EXPECT_TRUE(link->WaitTasks(2000));
     EXPECT_EQ(link->CurrentConnectTask()->Status(), TaskStatus::Completed);
     EXPECT_EQ(link->CurrentWatchdogTask()->Status(), TaskStatus::Completed);
     EXPECT_FALSE(link->Connected.load());
+    EXPECT_FALSE(link->HasSocket() && link->CurrentSocket()->IsConnected());
     EXPECT_TRUE(dialogs.Messages().isEmpty());
 }
 

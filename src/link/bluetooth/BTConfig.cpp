@@ -389,6 +389,9 @@ bool TBTMethod::TryConnectServices(int32_t DeviceIndex)
     try {
         return Handshake(DeviceIndex);
     } catch (const Stopped&) {
+        CloseSocket();  // closing: no half-open link is left behind
+        throw;
+    } catch (const platform::UiAbandoned&) {
         CloseSocket();
         throw;
     }
