@@ -12,9 +12,8 @@
 #include <ostream>
 #include <vector>
 
-// Readable texts in test failures.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << '"' << bytes.toStdString() << '"'; }
+// Readable texts in test failures (shared with the window tests).
+#include "support/QtPrinters.h"
 
 namespace kit {
 
