@@ -73,11 +73,16 @@ void TWordButton::paintEvent(QPaintEvent*)
     p.fillPath(path, checked ? accent : QColor(0x2E, 0x2F, 0x33));
     p.setPen(QPen(accent, checked ? 2.0 : 1.2));
     p.drawPath(path);
+    // The caption keeps every character: a long one gets a smaller font rather than an ellipsis.
+    const QRect textRect = rect().adjusted(5, 0, -5, 0);
     QFont f = font();
     f.setBold(checked);
+    for (int size = f.pixelSize(); size > 10; --size) {
+        f.setPixelSize(size);
+        if (QFontMetrics(f).horizontalAdvance(text()) <= textRect.width()) break;
+    }
     p.setFont(f);
     p.setPen(!isEnabled() ? QColor(0x77, 0x77, 0x77) : checked ? QColor(0x16, 0x16, 0x16) : QColor(0xE6, 0xE6, 0xE6));
-    const QRect textRect = rect().adjusted(6, 0, -6, 0);
     p.drawText(textRect, Qt::AlignCenter, p.fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
 }
 
