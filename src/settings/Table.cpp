@@ -16,3 +16,13 @@ void Table::InitTableChart(platform::Chart* Chart, bool LearnedVisible_, bool, c
 }
 
 void Table::InitDashChart(platform::Chart* Chart) { DashChart_ = Chart; }
+
+void Table::ReadFromConverter() {}
+
+void Table::SaveToFile(const QString&, int32_t) {}
+
+void Table::LoadFromFile(const QString&, int32_t) {}
+
+void Table::SendTabToRam() {}
+
+void Table::SetDashGradientColor(uint32_t) {}

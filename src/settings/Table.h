@@ -28,6 +28,13 @@ public:
     void InitDashChart(platform::Chart* Chart);
     void SetRxtx(TRXTX* Transport) { Rxtx = Transport; }
 
+    // Converter and file operations the main window calls.
+    void ReadFromConverter();
+    void SaveToFile(const QString& FileName, int32_t Kind);
+    void LoadFromFile(const QString& FileName, int32_t Kind);
+    void SendTabToRam();
+    void SetDashGradientColor(uint32_t Colour);
+
     std::vector<int16_t> Settings = std::vector<int16_t>(SettingsCount, 0);
     std::vector<int16_t> SettingsBackup = std::vector<int16_t>(SettingsCount, 0);
     TRXTX* Rxtx = nullptr;

@@ -7,3 +7,5 @@ TBTMethod::~TBTMethod() = default;
 void TBTMethod::ConnectToBtThroughTask() {}
 
 void TBTMethod::CancelTasks() {}
+
+bool TBTMethod::CloseSocket() { return false; }

@@ -26,6 +26,8 @@ public:
     void ConnectToBtThroughTask();
     // Asks both tasks to stop; returns at once.
     void CancelTasks();
+    // Closes and releases the socket to the converter; false when there was none.
+    bool CloseSocket();
 
     TKveloBroadcaster* Broadcaster;
     QString LogText;
