@@ -46,7 +46,8 @@ TEST_F(WindowFixture, CreationWiresTheObjectsAndOpensOnTheDashboard)
     EXPECT_EQ(Form->KickDownCellIndex, 255);
     EXPECT_EQ(Form->FileCancelCaption, "Отмена");
 
-    // Without a stored state: Russian, the current folder, the TPS range 0..255, meter mode 1.
+    // Without a stored state: the load says so, then Russian, the current folder, the TPS range 0..255, meter mode 1.
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"SaveLoadProgramState_SaveError_1:\n FILE NOT EXIST\n"});
     EXPECT_EQ(Form->LanguageCode, 0);
     EXPECT_EQ(Form->Lang_txt->text(), "Ru");
     EXPECT_EQ(Form->SoundFolder, "Sound/Ru/");
@@ -81,6 +82,7 @@ TEST_F(WindowFixture, EveryDesignComponentCarriesItsNameAndTheToastLiesOverThePa
 TEST_F(WindowFixture, CloseWhileLiveDataRunsStopsItFirst)
 {
     CreateWindow();
+    Dialogs.Clear();
     Form->Rxtx->ConverterConnected = true;
     Form->StartStop_rectClick(Form->StartStop_rect);
     ASSERT_TRUE(shell::IsShown(Form->Stop_img));
@@ -94,6 +96,7 @@ TEST_F(WindowFixture, CloseWhileLiveDataRunsStopsItFirst)
 TEST_F(WindowFixture, CloseWithLiveDataButNoConverterOnlyTellsSoAndGoesOn)
 {
     CreateWindow();
+    Dialogs.Clear();
     shell::SetShown(Form->Start_img, false);
     shell::SetShown(Form->Stop_img, true);
     CloseWindow();

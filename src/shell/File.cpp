@@ -1,8 +1,405 @@
 #include "shell/File.h"
 
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "shell/Kvelobroadcaster.h"
+#include "shell/TabbedForm.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kIsFolderRole = Qt::UserRole + 1;
+
+// List icons drawn by the program: a folder and a document with its extension on it.
+QIcon FolderIcon()
+{
+    QPixmap pm(100, 100);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xE0, 0xA8, 0x3A));
+    p.drawRoundedRect(QRectF(8, 22, 38, 16), 4, 4);
+    p.setBrush(QColor(0xF6, 0xD3, 0x67));
+    p.drawRoundedRect(QRectF(8, 30, 84, 56), 6, 6);
+    return QIcon(pm);
+}
+
+// The Back arrow and the waste bin of the button row.
+QIcon BackIcon()
+{
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x20, 0x21, 0x24), 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(14, 32), QPointF(50, 32));
+    p.drawPolyline(QPolygonF({QPointF(30, 14), QPointF(12, 32), QPointF(30, 50)}));
+    return QIcon(pm);
+}
+
+QIcon BinIcon()
+{
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x20, 0x21, 0x24), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(12, 16), QPointF(52, 16));
+    p.drawLine(QPointF(26, 10), QPointF(38, 10));
+    p.drawPolyline(QPolygonF({QPointF(17, 16), QPointF(20, 54), QPointF(44, 54), QPointF(47, 16)}));
+    p.drawLine(QPointF(28, 24), QPointF(28, 46));
+    p.drawLine(QPointF(36, 24), QPointF(36, 46));
+    return QIcon(pm);
+}
+
+QIcon DocumentIcon(const QString& label, QColor colour)
+{
+    QPixmap pm(100, 100);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x60, 0x60, 0x60), 3));
+    p.setBrush(QColor(0xF4, 0xF4, 0xF4));
+    p.drawRoundedRect(QRectF(20, 8, 60, 84), 6, 6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(12, 52, 76, 30), 5, 5);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(22);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(12, 52, 76, 30), Qt::AlignCenter, label);
+    return QIcon(pm);
+}
+
+// The root of a folder's full path: the file system's root, ending in the separator.
+QString RootOf(const QString&) { return QDir::rootPath(); }
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+}  // namespace
+
 TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
 {
     setObjectName(QStringLiteral("File_frm"));
-    setWindowTitle(QStringLiteral("Files"));
-    resize(394, 689);
+    setWindowTitle(QStringLiteral("File"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(430, 689);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral(
+        "TFile_frm { background: #202124; }"
+        "QLineEdit { background: #2c2d31; color: #f0f0f0; border: 1px solid #55565b; border-radius: 6px;"
+        "  padding: 2px 6px; }"
+        "QListWidget { background: #26272b; color: #f0f0f0; border: none; }"
+        "QListWidget::item { border-bottom: 1px solid #34353a; }"
+        "QListWidget::item:selected { background: #3d5a80; }"
+        "QPushButton { background: #f6d367; color: #111; border: none; border-radius: 10px; }"
+        "QPushButton:disabled { background: #55565b; color: #999; }"
+        "QPushButton:pressed { background: #e0b84a; }"));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    FileName_rect = new shell::TRect(this);
+    FileName_rect->setObjectName(QStringLiteral("FileName_rect"));
+    FileName_rect->setFixedHeight(33);
+    auto* nameRow = new QHBoxLayout(FileName_rect);
+    nameRow->setContentsMargins(8, 2, 8, 2);
+    Text1 = new shell::TText(QString(), FileName_rect);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setFixedWidth(161);
+    Text1->SetColour(0xFFC0C0C0);
+    Text1->SetFont(QStringLiteral("Roboto"), 16);
+    FileNameEdit = new QLineEdit(QStringLiteral("FileName"), FileName_rect);
+    FileNameEdit->setObjectName(QStringLiteral("FileNameEdit"));
+    FileNameEdit->setAlignment(Qt::AlignCenter);
+    QFont editFont(QStringLiteral("Roboto"));
+    editFont.setPointSize(16);
+    FileNameEdit->setFont(editFont);
+    nameRow->addWidget(Text1);
+    nameRow->addWidget(FileNameEdit, 1);
+    column->addWidget(FileName_rect);
+
+    PathRect = new shell::TRect(this);
+    PathRect->setObjectName(QStringLiteral("PathRect"));
+    PathRect->setFixedHeight(32);
+    auto* pathRow = new QHBoxLayout(PathRect);
+    pathRow->setContentsMargins(8, 0, 8, 0);
+    Path_txt = new shell::TText(QString(), PathRect);
+    Path_txt->setObjectName(QStringLiteral("Path_txt"));
+    Path_txt->SetColour(0xFFC0C0C0);
+    Path_txt->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    pathRow->addWidget(Path_txt);
+    column->addWidget(PathRect);
+
+    BackButton_rect = new shell::TRect(this);
+    BackButton_rect->setObjectName(QStringLiteral("BackButton_rect"));
+    BackButton_rect->setFixedHeight(47);
+    auto* backRow = new QHBoxLayout(BackButton_rect);
+    backRow->setContentsMargins(8, 0, 8, 0);
+    Back_btn = Button(BackButton_rect, "Back_btn", QString());
+    Back_btn->setIcon(BackIcon());
+    DeleteFile_btn = Button(BackButton_rect, "DeleteFile_btn", QString());
+    DeleteFile_btn->setIcon(BinIcon());
+    FileShare_btn = Button(BackButton_rect, "FileShare_btn", QString());
+    for (QPushButton* b : {Back_btn, DeleteFile_btn}) {
+        b->setFixedSize(48, 40);
+        b->setIconSize(QSize(28, 28));
+    }
+    backRow->addWidget(Back_btn);
+    backRow->addStretch();
+    backRow->addWidget(FileShare_btn);
+    backRow->addStretch();
+    backRow->addWidget(DeleteFile_btn);
+    column->addWidget(BackButton_rect);
+
+    FilesListBox = new QListWidget(this);
+    FilesListBox->setObjectName(QStringLiteral("FilesListBox"));
+    FilesListBox->setIconSize(QSize(40, 40));
+    QFont listFont(QStringLiteral("Roboto"));
+    listFont.setPointSize(16);
+    FilesListBox->setFont(listFont);
+    column->addWidget(FilesListBox, 1);
+
+    Buttons_rect = new shell::TRect(this);
+    Buttons_rect->setObjectName(QStringLiteral("Buttons_rect"));
+    Buttons_rect->setFixedHeight(58);
+    auto* buttonRow = new QHBoxLayout(Buttons_rect);
+    buttonRow->setContentsMargins(16, 7, 16, 7);
+    Cancel_btn = Button(Buttons_rect, "Cancel_btn", QStringLiteral("Отмена/Cancel"));
+    Ok_btn = Button(Buttons_rect, "Ok_btn", QStringLiteral("OK"));
+    for (QPushButton* b : {Cancel_btn, Ok_btn}) {
+        b->setFixedSize(190, 44);
+        b->setFont(listFont);
+    }
+    buttonRow->addWidget(Cancel_btn);
+    buttonRow->addStretch();
+    buttonRow->addWidget(Ok_btn);
+    column->addWidget(Buttons_rect);
+
+    const auto guarded = [](auto fn) { return [fn] { platform::GuardedCall(fn); }; };
+    connect(Ok_btn, &QPushButton::clicked, this, guarded([this] { Ok_btnClick(Ok_btn); }));
+    connect(Cancel_btn, &QPushButton::clicked, this, guarded([this] { Cancel_btnClick(Cancel_btn); }));
+    connect(Back_btn, &QPushButton::clicked, this, guarded([this] { Back_btnClick(Back_btn); }));
+    connect(DeleteFile_btn, &QPushButton::clicked, this, guarded([this] { DeleteFile_btnClick(DeleteFile_btn); }));
+    connect(FilesListBox, &QListWidget::itemClicked, this, guarded([this] { FileItemMouseUp(FilesListBox); }));
+    connect(FilesListBox, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        if (!item->data(kIsFolderRole).toBool()) platform::GuardedCall([this] { Ok_btnClick(FilesListBox); });
+    });
+
+    FormCreate(this);
+}
+
+TFile_frm::~TFile_frm() = default;
+
+void TFile_frm::FormCreate(QObject*) { FirstShow = true; }
+
+void TFile_frm::ShowForSave(const QString& Extension)
+{
+    FileNameEdit->setText(FileName + QLatin1Char('.') + Extension);
+    ShowRequest(Extension, true);
+}
+
+void TFile_frm::ShowForOpen(const QString& Extension) { ShowRequest(Extension, false); }
+
+void TFile_frm::ShowRequest(const QString& Extension, bool Save)
+{
+    Ext = Extension;
+    if (TabbedForm) move(TabbedForm->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (isVisible()) FormShow(this);  // a request while shown lists again for the new extension
+    else show();
+    SaveMode = Save;
+    Text1->setText(Save ? SaveCaption : OpenCaption);
+}
+
+void TFile_frm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) platform::GuardedCall([this] { FormShow(this); });
+}
+
+void TFile_frm::FormShow(QObject*)
+{
+    FileShare_btn->hide();
+    ApplyFileWindowTexts(TabbedForm ? TabbedForm->LanguageCode : 0);
+    if (TabbedForm) {
+        SaveCaption = TabbedForm->FileSaveCaption;
+        OpenCaption = TabbedForm->FileOpenCaption;
+        CancelCaption = TabbedForm->FileCancelCaption;
+        if (!Broadcaster) Broadcaster = TabbedForm->Broadcaster;
+        CurrentDir = TabbedForm->WorkFolder;
+    }
+    if (!CurrentDir.isEmpty()) FirstShow = false;
+    if (FirstShow || CurrentDir.isEmpty()) {
+        // The current directory serves at the first show, and whenever no work folder is known.
+        CurrentDir = QDir::currentPath();
+        FirstShow = false;
+    }
+    RootDir = RootOf(CurrentDir);
+    Back_btn->setEnabled(!AtRoot());
+    Cancel_btn->setText(CancelCaption);
+    RefreshFileList();
+}
+
+void TFile_frm::RefreshFileList()
+{
+    Path_txt->setText(CurrentDir);
+    const QFileInfo folder(CurrentDir);
+    if (!folder.isDir() || !folder.isReadable())
+        throw std::runtime_error(QStringLiteral("Cannot open folder %1").arg(CurrentDir).toStdString());
+
+    const QDir dir(CurrentDir);
+    Dirs.clear();
+    Files.clear();
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort))
+        Dirs << dir.filePath(name);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort)) Files << dir.filePath(name);
+
+    FilesListBox->setUpdatesEnabled(false);
+    FilesListBox->clear();
+    QIcon fileIcon;
+    if (Ext == QLatin1String("log")) fileIcon = DocumentIcon(QStringLiteral("LOG"), QColor(0x3C, 0x8D, 0xBC));
+    else if (Ext == QLatin1String("tab")) fileIcon = DocumentIcon(QStringLiteral("TAB"), QColor(0x3C, 0xB3, 0x71));
+    QFont font(QStringLiteral("Roboto"));
+    font.setPointSize(16);
+    const auto addItem = [&](const QString& path, const QIcon& icon, bool isFolder) {
+        auto* item = new QListWidgetItem(icon, path.mid(path.lastIndexOf(PathSeparator) + 1));
+        item->setFont(font);
+        item->setSizeHint(QSize(0, 50));
+        item->setData(kIsFolderRole, isFolder);
+        FilesListBox->addItem(item);
+    };
+    for (const QString& path : Files) {
+        const int dot = path.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0 && path.mid(dot + 1) == Ext) addItem(path, fileIcon, false);
+    }
+    const QIcon folderIcon = FolderIcon();
+    for (const QString& path : Dirs) addItem(path, folderIcon, true);
+    FilesListBox->setUpdatesEnabled(true);
+}
+
+void TFile_frm::FileItemMouseUp(QObject*)
+{
+    try {
+        const int index = FilesListBox->currentRow();
+        if (index < 0) return;
+        QListWidgetItem* item = FilesListBox->item(index);
+        if (!item->data(kIsFolderRole).toBool()) {
+            FileNameEdit->setText(item->text());
+            return;
+        }
+        const QString name = item->text();
+        FileNameEdit->clear();
+        CurrentDir = AtRoot() ? CurrentDir + name : CurrentDir + PathSeparator + name;
+        RefreshFileList();
+        if (!AtRoot()) Back_btn->setEnabled(true);
+    } catch (...) {
+        platform::ShowMessage(platform::ExceptionMessage(std::current_exception()));
+    }
+}
+
+void TFile_frm::Back_btnClick(QObject*)
+{
+    if (AtRoot()) {
+        Back_btn->setEnabled(false);
+        return;
+    }
+    QString parent = CurrentDir.left(CurrentDir.lastIndexOf(PathSeparator));
+    if (parent + PathSeparator == RootDir) {
+        parent = RootDir;
+        Back_btn->setEnabled(false);
+    }
+    CurrentDir = parent;
+    RefreshFileList();
+}
+
+void TFile_frm::FormKeyDown(int& Key)
+{
+    if (Key != kHardwareBackKey) return;
+    Key = 0;
+    if (Back_btn->isEnabled()) Back_btnClick(Back_btn);
+}
+
+void TFile_frm::keyPressEvent(QKeyEvent* event)
+{
+    int key = event->key() == Qt::Key_Back ? kHardwareBackKey : event->key();
+    if (key == kHardwareBackKey) {
+        platform::GuardedCall([&] { FormKeyDown(key); });
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TFile_frm::ChoosePath()
+{
+    const QString name = FileNameEdit->text();
+    if (name.isEmpty()) return;
+    const QString probe = Path_txt->text() + name;
+    const int dot = probe.lastIndexOf(QLatin1Char('.'));
+    const bool carriesExtension = dot >= 0 && dot + 1 < probe.size() && !Ext.isEmpty() && probe[dot + 1] == Ext[0];
+    const QString base = AtRoot() ? Path_txt->text() + name : Path_txt->text() + PathSeparator + name;
+    FileName = carriesExtension ? base : base + QLatin1Char('.') + Ext;
+}
+
+void TFile_frm::Ok_btnClick(QObject*)
+{
+    ChoosePath();
+    FileChosenMessage message;
+    message.Save = SaveMode;
+    message.Ext = Ext;
+    message.FileName = FileName;
+    hide();
+    if (Broadcaster) Broadcaster->Broadcast(&message);
+}
+
+void TFile_frm::Cancel_btnClick(QObject*)
+{
+    FileName = QStringLiteral("0");
+    if (TabbedForm) TabbedForm->WorkFolder = CurrentDir;
+    hide();
+}
+
+void TFile_frm::DeleteFile_btnClick(QObject*)
+{
+    // Only a name in the box is ever deleted: an empty box would otherwise aim at whatever file
+    // was chosen last.
+    if (FileNameEdit->text().isEmpty()) return;
+    try {
+        ChoosePath();
+        if (!platform::Confirm(QStringLiteral("Delete/Удалить?"))) return;
+        if (!QFile::remove(FileName)) platform::ShowMessage(QStringLiteral("DeleteFile_Error"));
+    } catch (...) {
+        platform::ShowMessage(platform::ExceptionMessage(std::current_exception()));
+    }
+    RefreshFileList();
+}
+
+void ApplyFileWindowTexts(int Code)
+{
+    if (!File_frm) return;
+    const bool english = Code == 1;
+    File_frm->OpenCaption = english ? QStringLiteral("Open File:") : QStringLiteral("Открыть файл:");
+    File_frm->SaveCaption = english ? QStringLiteral("Save File:") : QStringLiteral("Сохранить файл:");
+    File_frm->CancelCaption = english ? QStringLiteral("Cancel") : QStringLiteral("Отмена");
 }

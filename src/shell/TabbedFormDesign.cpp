@@ -7,6 +7,7 @@
 #include "shell/TabbedForm.h"
 
 #include "platform/Chart.h"
+#include "shell/DesignKit.h"
 #include "shell/Icons.h"
 
 #include <QChart>
@@ -16,38 +17,12 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+void BuildSetupPanelsDesign(TTabbedForm& F);
+
 namespace {
 
 using namespace shell;
-
-constexpr int kClientWidth = 394;
-constexpr int kClientHeight = 689;
-constexpr int kBarHeight = 49;
-constexpr int kPageHeight = kClientHeight - kBarHeight;
-
-// The dashboard: the top button row, the meter card, and below it the area of the settings
-// view (the transfer characteristic's chart, the settings word buttons, the +/- editor and the
-// preset choice), which the settings design fills.
-constexpr int kMenuHeight = 64;
-constexpr int kMeterCardTop = kMenuHeight + 4;
-constexpr int kMeterCardHeight = 172;
-constexpr int kDashSettingsTop = kMeterCardTop + kMeterCardHeight + 8;
-
-// Colours of the window's dark style.
-constexpr uint32_t kWindow = 0xFF1B1D21;
-constexpr uint32_t kHeader = 0xFF24272C;
-constexpr uint32_t kCard = 0xFF26292E;
-constexpr uint32_t kCardStroke = 0xFF34383E;
-constexpr uint32_t kWell = 0xFF16181B;
-constexpr uint32_t kTextMain = 0xFFE8EAED;
-constexpr uint32_t kTextDim = 0xFF9AA0A6;
-constexpr uint32_t kAccent = 0xFFF6D367;
-constexpr uint32_t kIconDark = 0xFF26282C;
-constexpr uint32_t kBluetoothBlue = 0xFF1A73E8;
-
-const QColor kIconRest = Argb(kIconDark);
-const QColor kIconFlash = QColor(255, 255, 255);
-const QColor kIconLight = Argb(0xFFD0D4DA);
+using namespace shell::design;
 
 const char* const kStyleSheet = R"(
 QPushButton {
@@ -94,44 +69,6 @@ QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }
     background: #202124; color: #F6D367; border: 2px solid #F6D367; border-radius: 20px;
 }
 )";
-
-template <typename T, typename... Args>
-T* Make(QWidget* parent, const char* name, Args&&... args)
-{
-    T* w = new T(std::forward<Args>(args)..., parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QFont PixelFont(int pixels, bool bold = false)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-TText* Label(QWidget* parent, const char* name, QRect geometry, int size = 15, uint32_t colour = kTextMain,
-             bool bold = false, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto* text = Make<TText>(parent, name, QString());
-    text->setGeometry(geometry);
-    text->setFont(PixelFont(size, bold));
-    text->SetColour(colour);
-    text->setAlignment(align);
-    text->setWordWrap(true);
-    return text;
-}
-
-TRect* Card(QWidget* parent, const char* name, QRect geometry, uint32_t fill = kCard, double radius = 14)
-{
-    auto* rect = Make<TRect>(parent, name);
-    rect->setGeometry(geometry);
-    rect->SetSolid(fill);
-    rect->SetStroke(kCardStroke, 1);
-    rect->SetRadius(radius);
-    return rect;
-}
 
 // A round button with an icon that flashes when its animation plays: the icon blends from the
 // flash picture to the resting one.
@@ -187,30 +124,6 @@ TRect* PageHeader(QWidget* page, const char* name, const QPixmap& glyph, int hei
     return header;
 }
 
-// A setup panel over the dashboard: hidden, with a title and an OK button at its foot.
-TLayout* SetupPanel(QWidget* page, const char* name, const char* titleName, const char* okName,
-                    QPushButton** ok, TText** title)
-{
-    auto* panel = Make<TLayout>(page, name);
-    panel->setGeometry(0, kMenuHeight, kClientWidth, kPageHeight - kMenuHeight);
-    auto* card = Card(panel, "", QRect(6, 4, kClientWidth - 12, panel->height() - 10), 0xFF202327, 16);
-    card->setObjectName(QString());
-    *title = Label(panel, titleName, QRect(20, 14, kClientWidth - 40, 30), 18, kAccent, true);
-    *ok = Make<QPushButton>(panel, okName, QStringLiteral("OK"));
-    (*ok)->setGeometry(kClientWidth - 126, panel->height() - 62, 104, 44);
-    panel->hide();
-    return panel;
-}
-
-QComboBox* ComboBox(QWidget* parent, const char* name, QRect geometry, const QStringList& items, int index)
-{
-    auto* box = Make<QComboBox>(parent, name);
-    box->setGeometry(geometry);
-    box->addItems(items);
-    box->setCurrentIndex(index);
-    return box;
-}
-
 // ---- the pages --------------------------------------------------------------------------
 
 void BuildConnectionPage(TTabbedForm& F)
@@ -261,7 +174,7 @@ void BuildConnectionPage(TTabbedForm& F)
 void BuildTablePage(TTabbedForm& F)
 {
     QWidget* page = F.TabItem2;
-    auto* top = PageHeader(page, "TabTopRectangle", icons::Table(kIconLight), 60);
+    auto* top = PageHeader(page, "TabTopRectangle", icons::Table(IconLight()), 60);
     F.ReadTab_rect = Make<TRect>(top, "ReadTab_rect");
     F.WriteTab_rect = Make<TRect>(top, "WriteTab_rect");
     F.TabMore_rect = Make<TRect>(top, "TabMore_rect");
@@ -279,7 +192,7 @@ void BuildTablePage(TTabbedForm& F)
         b.button->setGeometry(b.x, 4, 52, 52);
         b.button->SetRadial(0xFF5E5F63, 0xFF484F6E);
         b.button->SetRadius(-1);
-        ButtonIcon(b.button, b.image, b.icon(kIconFlash, 96), b.icon(kIconLight, 96), 13);
+        ButtonIcon(b.button, b.image, b.icon(IconFlash(), 96), b.icon(IconLight(), 96), 13);
     }
     IconAnimation(F.ReadTab_ani, F.ReadTab_rect->findChild<TImage*>(QStringLiteral("ReadTab_img")), 0.3, 0);
     F.ReadTab_ani.OnFinish = [&F](platform::Animation& a) { F.ReadTab_aniFinish(a); };
@@ -305,7 +218,7 @@ void BuildTablePage(TTabbedForm& F)
     // The slide-in panel of the table's settings.
     F.TabMore_layt = Make<TLayout>(page, "TabMore_layt");
     F.TabMore_layt->setGeometry(0, 60, kClientWidth, 420);
-    Card(F.TabMore_layt, "", QRect(6, 4, kClientWidth - 12, 408), 0xFF202327, 14)->setObjectName(QString());
+    Card(F.TabMore_layt, "", QRect(6, 4, kClientWidth - 12, 408), kPanel, 14)->setObjectName(QString());
     F.SmoothMaf_nb = NumberBox(F.TabMore_layt, "SmoothMaf_nb", 0, 255, 0);
     F.SmoothTps_nb = NumberBox(F.TabMore_layt, "SmoothTps_nb", -12.5, 12.5, 0);
     F.SmoothRpm_nb = NumberBox(F.TabMore_layt, "SmoothRpm_nb", 0, 255, 0);
@@ -358,7 +271,7 @@ void BuildLogPage(TTabbedForm& F)
     F.LogSetup_rect->setGeometry(kClientWidth - 50, 4, 41, 41);
     F.LogSetup_rect->SetRadial(0xFF2E2F30, 0xFF5E5F63);
     F.LogSetup_rect->SetRadius(-1);
-    TImage* gear = ButtonIcon(F.LogSetup_rect, "LogSetup_img", icons::Gear(kIconFlash), icons::Gear(kIconLight), 9);
+    TImage* gear = ButtonIcon(F.LogSetup_rect, "LogSetup_img", icons::Gear(IconFlash()), icons::Gear(IconLight()), 9);
     F.LogSetup_rect->hide();
     QObject::connect(F.LogSetup_rect, &TRect::Clicked, &F, [&F](QWidget* s) { F.LogSetup_rectClick(s); });
 
@@ -382,7 +295,7 @@ void BuildLogPage(TTabbedForm& F)
 
     F.LogSetup_layt = Make<TLayout>(page, "LogSetup_layt");
     F.LogSetup_layt->setGeometry(F.ChartLog->geometry());
-    Card(F.LogSetup_layt, "", QRect(6, 4, kClientWidth - 12, F.LogSetup_layt->height() - 8), 0xFF202327, 14)
+    Card(F.LogSetup_layt, "", QRect(6, 4, kClientWidth - 12, F.LogSetup_layt->height() - 8), kPanel, 14)
         ->setObjectName(QString());
     F.Log_VScrlBox = Make<QScrollArea>(F.LogSetup_layt, "Log_VScrlBox");
     F.Log_VScrlBox->setGeometry(14, 12, kClientWidth - 28, F.LogSetup_layt->height() - 24);
@@ -418,71 +331,6 @@ void BuildMorePage(TTabbedForm& F)
     version->setText(QStringLiteral("1.1.1.2"));
 }
 
-// The three setup panels of the dashboard. Each opens over the dashboard and closes with its OK.
-void BuildSetupPanels(TTabbedForm& F)
-{
-    QWidget* page = F.TabItem4;
-    QPushButton* ok = nullptr;
-    TText* title = nullptr;
-    const int w = kClientWidth;
-
-    // Throttle position sensor: calibration at fully open throttle, the display units.
-    F.TPS_Setup_layout = SetupPanel(page, "TPS_Setup_layout", "TpsSetup_lbl", "Button4", &ok, &title);
-    QObject::connect(ok, &QPushButton::clicked, &F, [&F, ok] { F.BtnOkClosesViewClick(ok); });
-    auto* open = Make<QRadioButton>(F.TPS_Setup_layout, "Open_rb");
-    open->setGeometry(24, 64, w - 48, 36);
-    open->setChecked(true);
-    auto* closedRow = Make<TLayout>(F.TPS_Setup_layout, "Layout37");
-    closedRow->setGeometry(24, 104, w - 48, 36);
-    Make<QRadioButton>(closedRow, "Closed_rb")->setGeometry(0, 0, w - 48, 36);
-    closedRow->hide();
-    Make<QPushButton>(F.TPS_Setup_layout, "Calibrate_btn")->setGeometry(24, 112, w - 48, 48);
-    Label(F.TPS_Setup_layout, "TpsUnits_lbl", QRect(24, 184, 150, 36), 15, kTextDim);
-    ComboBox(F.TPS_Setup_layout, "ComboBoxTpsSetup", QRect(180, 184, w - 204, 36), {}, -1);
-
-    // O2 sensor: type, units, offset, and the reference grid of the autocorrection.
-    F.Oxygen_Sensor_layout =
-        SetupPanel(page, "Oxygen_Sensor_layout", "OsSettings_lbl", "BtnOkClosesView", &ok, &title);
-    QObject::connect(ok, &QPushButton::clicked, &F, [&F, ok] { F.BtnOkClosesViewClick(ok); });
-    QWidget* o2 = F.Oxygen_Sensor_layout;
-    Label(o2, "OsType_lbl", QRect(24, 58, 140, 36), 15, kTextDim);
-    F.ComboBoxO2 = ComboBox(o2, "ComboBoxO2", QRect(150, 58, w - 174, 36),
-                            {QStringLiteral("0-1V Signal"), QStringLiteral("Innovate MTX-L"),
-                             QStringLiteral("0-5V Signal"), QStringLiteral("AEM 30-41,42,XX")},
-                            0);
-    Label(o2, "O2Units_lbl", QRect(24, 102, 140, 36), 15, kTextDim);
-    ComboBox(o2, "ComboBoxO2Output", QRect(150, 102, w - 174, 36), {}, -1);
-    Label(o2, "O2Offset_lbl", QRect(24, 146, 140, 36), 15, kTextDim);
-    Label(o2, "OsRefValues_lbl", QRect(24, 186, w - 48, 40), 14, kTextMain);
-    F.StringGrid2 = Make<QTableWidget>(o2, "StringGrid2", 100, 15);
-    F.StringGrid2->setGeometry(20, 230, w - 40, 200);
-    auto* fill = Make<QPushButton>(o2, "FillO2RefGrid_btn");
-    fill->setGeometry(20, o2->height() - 116, w - 40, 44);
-    auto* test = Make<QPushButton>(o2, "OsTest_btn");
-    test->setGeometry(20, o2->height() - 62, w - 160, 44);
-    QObject::connect(test, &QPushButton::clicked, &F, [&F, test] { F.BtnOkClosesViewClick(test); });
-
-    // Autocorrection: the meter's direction, the limits and the type.
-    F.Corr_Setup_layout = SetupPanel(page, "Corr_Setup_layout", "AutocorrSetup_lbl", "Button6", &ok, &title);
-    QObject::connect(ok, &QPushButton::clicked, &F, [&F, ok] { F.BtnOkClosesViewClick(ok); });
-    QWidget* corr = F.Corr_Setup_layout;
-    ComboBox(corr, "ComboBoxAutoCorrType", QRect(24, 56, w - 48, 36),
-             {QStringLiteral("Tab"), QStringLiteral("ECT"), QStringLiteral("IAT"),
-              QStringLiteral("Сглаживание/Smoothing MAF")},
-             0);
-    Label(corr, "VafMode1_lbl", QRect(24, 104, w - 48, 24), 14, kTextDim);
-    Label(corr, "VafMode2_lbl", QRect(24, 128, w - 48, 24), 14, kTextDim);
-    auto* rise = Make<QRadioButton>(corr, "VRise_rb");
-    rise->setGeometry(24, 156, 150, 36);
-    rise->setChecked(true);
-    Make<QRadioButton>(corr, "VFall_rb")->setGeometry(190, 156, w - 214, 36);
-    Label(corr, "MafPulsations_lbl", QRect(24, 204, w - 48, 30), 15);
-    Label(corr, "AutocorrIntervals_lbl", QRect(24, 246, w - 48, 30), 15);
-    Label(corr, "Fast_lbl", QRect(40, 280, 140, 30), 15, kTextDim);
-    Label(corr, "Fine_lbl", QRect(200, 280, 140, 30), 15, kTextDim);
-    Label(corr, "ForcedIdle_lbl", QRect(24, 326, w - 48, 30), 15);
-}
-
 // The dashboard's controls that the design keeps hidden: the correction controls, the chart
 // panel and the control strip.
 void BuildHiddenDashboardParts(TTabbedForm& F)
@@ -512,8 +360,8 @@ void BuildHiddenDashboardParts(TTabbedForm& F)
     F.DashApplyToTable_rect->setGeometry(180, 8, 52, 44);
     F.DashApplyToTable_rect->SetSolid(0xFF2F3338);
     F.DashApplyToTable_rect->SetRadius(10);
-    TImage* apply = ButtonIcon(F.DashApplyToTable_rect, "DashApplyToTable_img", icons::Check(kIconFlash),
-                               icons::Check(kIconLight), 6);
+    TImage* apply = ButtonIcon(F.DashApplyToTable_rect, "DashApplyToTable_img", icons::Check(IconFlash()),
+                               icons::Check(IconLight()), 6);
     IconAnimation(F.DashApplyToTable_ani, apply, 0.4, 0);
     F.DashApplyToTable_ani.OnFinish = [](platform::Animation& a) { a.SetEnabled(false); };
     correction->hide();
@@ -578,7 +426,7 @@ void BuildDashboard(TTabbedForm& F)
         b.button->setGeometry(b.x, 5, 54, 54);
         b.button->SetRadial(kAccent, 0xFFE0B84A);
         b.button->SetRadius(-1);
-        ButtonIcon(b.button, b.image, b.icon(kIconFlash, 96), b.icon(kIconRest, 96), 13);
+        ButtonIcon(b.button, b.image, b.icon(IconFlash(), 96), b.icon(IconRest(), 96), 13);
     }
     // Hidden buttons of the row: open and save of settings files, save-all, the table settings.
     for (const char* name : {"RoundRect13", "RoundRect14", "SaveAll_rect"}) {
@@ -594,7 +442,7 @@ void BuildDashboard(TTabbedForm& F)
         more->setGeometry(260, 5, 54, 54);
         more->SetRadial(0xFF5E5F63, 0xFF484F6E);
         more->SetRadius(-1);
-        ButtonIcon(more, "", icons::Gear(kIconFlash), icons::Gear(kIconLight), 14);
+        ButtonIcon(more, "", icons::Gear(IconFlash()), icons::Gear(IconLight()), 14);
         QObject::connect(more, &TRect::Clicked, &F, [&F](QWidget* s) { F.TabMore_rectClick(s); });
         more->hide();
     }
@@ -762,7 +610,7 @@ void BuildDashboard(TTabbedForm& F)
     F.TPS_layout->hide();
 
     BuildHiddenDashboardParts(F);
-    BuildSetupPanels(F);
+    BuildSetupPanelsDesign(F);
 }
 
 void BuildBottomBar(TTabbedForm& F)
@@ -798,7 +646,7 @@ void BuildBottomBar(TTabbedForm& F)
         rect->Tag = b.tag;
         rect->SetRadius(-1);
         *b.field = rect;
-        *b.image = ButtonIcon(rect, b.imageName, b.icon(kIconFlash, 96), b.icon(kIconRest, 96), 11);
+        *b.image = ButtonIcon(rect, b.imageName, b.icon(IconFlash(), 96), b.icon(IconRest(), 96), 11);
         IconAnimation(*b.animation, *b.image, 0.3, b.tag);
         b.animation->OnFinish = [&F](platform::Animation& a) { F.BTTabSel_aniFinish(a); };
         QObject::connect(rect, &TRect::Clicked, &F, [&F](QWidget* s) { F.BTTabSel_rectClick(s); });
@@ -840,7 +688,7 @@ void BuildBottomBar(TTabbedForm& F)
     // its first picture.
     F.About_ImageButton = Make<TImage>(F.Layout22, "About_ImageButton");
     F.About_ImageButton->setGeometry(x, 0, 50, kBarHeight);
-    F.About_ImageButton->SetPixmaps(icons::Keyboard(kIconLight), icons::Keyboard(Argb(kAccent)), 0.0);
+    F.About_ImageButton->SetPixmaps(icons::Keyboard(IconLight()), icons::Keyboard(Argb(kAccent)), 0.0);
     F.About_BitAni.Duration = 0.25;
     F.About_BitAni.OnProcess = [&F](double, double progress) { F.About_ImageButton->SetBlend(1.0 - progress); };
     F.About_BitAni.OnFinish = [&F](platform::Animation& a) { F.About_BitAniFinish(a); };
@@ -851,7 +699,7 @@ void BuildBottomBar(TTabbedForm& F)
     F.TabTabSel_rect->setGeometry(kClientWidth - 59, 0, 49, kBarHeight);
     F.TabTabSel_rect->Tag = 1;
     F.TabTabSel_rect->SetRadius(-1);
-    F.TabTabSel_img = ButtonIcon(F.TabTabSel_rect, "TabTabSel_img", icons::Table(kIconFlash), icons::Table(kIconLight), 11);
+    F.TabTabSel_img = ButtonIcon(F.TabTabSel_rect, "TabTabSel_img", icons::Table(IconFlash()), icons::Table(IconLight()), 11);
     IconAnimation(F.TabTabSel_ani, F.TabTabSel_img, 0.3, 1);
     F.TabTabSel_ani.OnFinish = [&F](platform::Animation& a) { F.BTTabSel_aniFinish(a); };
     QObject::connect(F.TabTabSel_rect, &TRect::Clicked, &F, [&F](QWidget* s) { F.BTTabSel_rectClick(s); });

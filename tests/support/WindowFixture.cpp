@@ -34,6 +34,18 @@ void WindowFixture::CloseWindow()
     ProcessEvents();
 }
 
+void WindowFixture::RecreateWindow()
+{
+    delete Form;
+    Form = nullptr;
+    TabbedForm = nullptr;
+    delete File_frm;
+    File_frm = nullptr;
+    platform::ui::testing::Reset();
+    Dialogs.Clear();
+    CreateWindow();
+}
+
 void WindowFixture::TearDown()
 {
     delete Form;

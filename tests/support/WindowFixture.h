@@ -6,6 +6,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeDialogs.h"
 #include "support/FakeMedia.h"
+#include "support/QtPrinters.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@ protected:
     void CreateWindow();
     // Closes the window as the window manager would.
     void CloseWindow();
+    // Destroys the window (as the program's end does) and makes a new one, as a next run would.
+    void RecreateWindow();
 
     template <typename T>
     T* Find(const char* name) const

@@ -1,0 +1,316 @@
+// The BlueZ backend against a stand-in bluetoothd on a private bus: from the paired list to the
+// bytes on a socket pair.
+#include "platform/BluezBackend.h"
+#include "platform/Time.h"
+#include "support/FakeBluez.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using platform::bt::BluetoothError;
+using platform::bt::DevicePtr;
+using platform::bt::SerialPortUuid;
+using testsupport::FakeBluez;
+using testsupport::FakeDevice;
+
+namespace {
+
+const QString ConverterPath = QStringLiteral("/org/bluez/hci0/dev_00_18_E4_35_03_3C");
+const QString PhonePath = QStringLiteral("/org/bluez/hci0/dev_A4_50_46_11_22_33");
+const QString Spp = QStringLiteral("00001101-0000-1000-8000-00805f9b34fb");
+const QString AudioSink = QStringLiteral("0000110b-0000-1000-8000-00805f9b34fb");
+
+FakeDevice Paired(const QString& path, const QString& address, const QString& name, const QString& alias,
+                  const QStringList& uuids)
+{
+    FakeDevice device;
+    device.path = path;
+    device.address = address;
+    device.name = name;
+    device.alias = alias;
+    device.uuids = uuids;
+    return device;
+}
+
+// The converter, a phone with an alias, an unpaired speaker and a device of a second adapter.
+std::vector<FakeDevice> Devices()
+{
+    FakeDevice unpaired = Paired(QStringLiteral("/org/bluez/hci0/dev_11_22_33_44_55_66"), QStringLiteral("11:22:33:44:55:66"),
+                                 QStringLiteral("Speaker"), {}, {AudioSink});
+    unpaired.paired = false;
+    return {
+        Paired(ConverterPath, QStringLiteral("00:18:e4:35:03:3c"), QStringLiteral("TPS-Converter"), {}, {Spp}),
+        Paired(PhonePath, QStringLiteral("A4:50:46:11:22:33"), QStringLiteral("Redmi"), QStringLiteral("My phone"),
+               {AudioSink, QStringLiteral("{0000111f-0000-1000-8000-00805f9b34fb}"), Spp}),
+        unpaired,
+        Paired(QStringLiteral("/org/bluez/hci1/dev_66_55_44_33_22_11"), QStringLiteral("66:55:44:33:22:11"),
+               QStringLiteral("Elsewhere"), {}, {Spp}),
+    };
+}
+
+QString Message(std::exception_ptr error)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+// Runs fn on a thread of its own, as the connection task does, and returns what it threw.
+std::exception_ptr OnWorker(const std::function<void()>& fn)
+{
+    std::exception_ptr error;
+    std::thread([&] {
+        try {
+            fn();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }).join();
+    return error;
+}
+
+// Reads exactly n bytes from the device's end (or what came within 5 s).
+QByteArray ReadDevice(int fd, qsizetype n)
+{
+    QByteArray data;
+    while (data.size() < n) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0) break;
+        char buffer[256];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        data.append(buffer, got);
+    }
+    return data;
+}
+
+class BluezBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(bus_.Address().isEmpty()) << "No private D-Bus daemon: " << bus_.Error().toStdString();
+        platform::bt::testing::SetBusAddress(bus_.Address());
+        platform::testing::SetTimeScale(0.01);
+    }
+
+    void TearDown() override
+    {
+        platform::bt::testing::SetBusAddress({});
+        platform::testing::SetTimeScale(1.0);
+    }
+
+    FakeBluez& StartBluez(std::vector<FakeDevice> devices = Devices())
+    {
+        bluez_.reset();  // one org.bluez at a time
+        bluez_ = std::make_unique<FakeBluez>(bus_.Address());
+        EXPECT_TRUE(bluez_->Ok()) << "the stand-in org.bluez did not come up";
+        bluez_->SetDevices(std::move(devices));
+        return *bluez_;
+    }
+
+    static DevicePtr Find(platform::bt::Adapter& adapter, const QString& address)
+    {
+        const auto devices = adapter.PairedDevices();
+        if (devices)
+            for (const auto& device : *devices)
+                if (device->Address() == address) return device;
+        ADD_FAILURE() << "no paired device " << address.toStdString();
+        return nullptr;
+    }
+
+    testsupport::PrivateBus bus_;
+    std::unique_ptr<FakeBluez> bluez_;
+};
+
+TEST_F(BluezBackendTest, PairedDevicesOfTheFirstAdapterWithTheirServices)
+{
+    FakeBluez& bluez = StartBluez();
+    const auto adapter = platform::bt::CreateBlueZAdapter();
+    EXPECT_TRUE(adapter->Present());
+    EXPECT_TRUE(adapter->Enabled());
+
+    const auto devices = adapter->PairedDevices();
+    ASSERT_TRUE(devices.has_value());
+    std::map<std::string, std::string> names;
+    for (const auto& device : *devices) names[device->Address().toStdString()] = device->Name().toStdString();
+    // Unpaired devices and those of another adapter are left out; the alias wins over the name.
+    EXPECT_EQ(names, (std::map<std::string, std::string>{{"00:18:E4:35:03:3C", "TPS-Converter"},
+                                                         {"A4:50:46:11:22:33", "My phone"}}));
+
+    const DevicePtr phone = Find(*adapter, QStringLiteral("A4:50:46:11:22:33"));
+    ASSERT_TRUE(phone);
+    const auto services = phone->Services();
+    ASSERT_EQ(services.size(), 3u);
+    EXPECT_EQ(services[0].Uuid, QUuid(QStringLiteral("{0000110B-0000-1000-8000-00805F9B34FB}")));
+    EXPECT_EQ(services[1].Uuid, QUuid(QStringLiteral("{0000111F-0000-1000-8000-00805F9B34FB}")));
+    EXPECT_EQ(services[2].Uuid, SerialPortUuid);
+    EXPECT_EQ(services[2].Name, QStringLiteral("Serial Port"));
+    EXPECT_EQ(platform::bt::ClassIdText(services[2].Uuid), QStringLiteral("00001101"));
+
+    // The services are asked afresh each time; a device that has gone fails the query.
+    bluez.SetUuids(PhonePath, {});
+    EXPECT_TRUE(phone->Services().empty());
+    bluez.SetDevices({});
+    EXPECT_THROW(phone->Services(), BluetoothError);
+    const auto none = adapter->PairedDevices();
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->empty());
+}
+
+TEST_F(BluezBackendTest, ConnectedSocketCarriesBytesBothWays)
+{
+    FakeBluez& bluez = StartBluez();
+    const auto adapter = platform::bt::CreateBlueZAdapter();
+    const DevicePtr converter = Find(*adapter, QStringLiteral("00:18:E4:35:03:3C"));
+    ASSERT_TRUE(converter);
+    const auto socket = adapter->CreateClientSocket(converter, SerialPortUuid, false);
+    EXPECT_FALSE(socket->IsConnected());
+
+    const auto error = OnWorker([&] { socket->Connect(); });
+    ASSERT_FALSE(error) << Message(error).toStdString();
+    EXPECT_TRUE(socket->IsConnected());
+
+    // A client profile for the serial port without security, withdrawn once the link is up.
+    const auto profiles = bluez.Profiles();
+    ASSERT_EQ(profiles.size(), 1u);
+    EXPECT_EQ(profiles[0].uuid, Spp);
+    EXPECT_EQ(profiles[0].options.value(QStringLiteral("Role")).toString(), QStringLiteral("client"));
+    EXPECT_EQ(profiles[0].options.value(QStringLiteral("RequireAuthentication")), QVariant(false));
+    EXPECT_EQ(profiles[0].options.value(QStringLiteral("RequireAuthorization")), QVariant(false));
+    EXPECT_FALSE(profiles[0].active);
+
+    const int device = bluez.TakeDeviceEnd();
+    ASSERT_GE(device, 0);
+    socket->Send(QByteArrayLiteral("fiusfiuv"));
+    EXPECT_EQ(ReadDevice(device, 8), QByteArrayLiteral("fiusfiuv"));
+
+    const QByteArray reply("\x00\x11\xfe", 3);
+    ASSERT_EQ(::send(device, reply.constData(), reply.size(), MSG_NOSIGNAL), reply.size());
+    EXPECT_EQ(socket->Receive(2000), reply);
+    EXPECT_TRUE(socket->Receive(50).isEmpty());
+
+    ::close(device);
+    EXPECT_THROW(socket->Receive(2000), BluetoothError);
+}
+
+struct ConnectFailure {
+    const char* name;
+    std::function<void(FakeDevice&)> setUp;
+    const char* message;
+};
+
+TEST_F(BluezBackendTest, ConnectFailuresAreBluetoothErrors)
+{
+    const ConnectFailure cases[] = {
+        {"refused", [](FakeDevice& d) { d.refusal = QStringLiteral("Host is down"); }, "Host is down"},
+        {"no descriptor", [](FakeDevice& d) { d.handOver = false; }, "handed over no connection"},
+        {"no answer", [](FakeDevice& d) { d.hold = true; }, "timed out"},
+    };
+    for (const ConnectFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto devices = Devices();
+        c.setUp(devices[0]);
+        FakeBluez& bluez = StartBluez(devices);
+        const auto adapter = platform::bt::CreateBlueZAdapter();
+        const DevicePtr converter = Find(*adapter, QStringLiteral("00:18:E4:35:03:3C"));
+        ASSERT_TRUE(converter);
+        const auto socket = adapter->CreateClientSocket(converter, SerialPortUuid, true);
+
+        const auto error = OnWorker([&] { socket->Connect(); });
+        try {
+            std::rethrow_exception(error);
+        } catch (const BluetoothError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("TPS-Converter (00:18:E4:35:03:3C)"))) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(c.message))) << e.what();
+        } catch (...) {
+            ADD_FAILURE() << "not a BluetoothError: " << Message(error).toStdString();
+        }
+        EXPECT_FALSE(socket->IsConnected());
+        const auto profiles = bluez.Profiles();
+        ASSERT_EQ(profiles.size(), 1u);
+        EXPECT_EQ(profiles[0].options.value(QStringLiteral("RequireAuthentication")), QVariant(true));
+        EXPECT_EQ(profiles[0].options.value(QStringLiteral("RequireAuthorization")), QVariant(true));
+        EXPECT_FALSE(profiles[0].active) << "the profile was left registered";
+    }
+}
+
+TEST_F(BluezBackendTest, CloseAbandonsAConnectUnderWay)
+{
+    platform::testing::SetTimeScale(1.0);  // the full 20 s connect timeout: only Close can end it soon
+    auto devices = Devices();
+    devices[0].hold = true;
+    FakeBluez& bluez = StartBluez(devices);
+    const auto adapter = platform::bt::CreateBlueZAdapter();
+    const DevicePtr converter = Find(*adapter, QStringLiteral("00:18:E4:35:03:3C"));
+    ASSERT_TRUE(converter);
+    const auto socket = adapter->CreateClientSocket(converter, SerialPortUuid, false);
+
+    std::exception_ptr error;
+    std::thread connect([&] {
+        try {
+            socket->Connect();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    const bool asked = bluez.WaitForCall(QStringLiteral("org.bluez.Device1.ConnectProfile"), 10000);
+    socket->Close();
+    connect.join();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(Message(error), QStringLiteral("Connection cancelled"));
+    EXPECT_FALSE(socket->IsConnected());
+    EXPECT_FALSE(bluez.Profiles().at(0).active);
+}
+
+TEST_F(BluezBackendTest, AdapterOffGivesNoListUntilSwitchedOn)
+{
+    FakeBluez& bluez = StartBluez();
+    bluez.SetPowered(false);
+    const auto adapter = platform::bt::CreateBlueZAdapter();
+    EXPECT_TRUE(adapter->Present());
+    EXPECT_FALSE(adapter->Enabled());
+    EXPECT_FALSE(adapter->PairedDevices().has_value());
+
+    adapter->Enable();
+    EXPECT_TRUE(adapter->Enabled());
+    ASSERT_TRUE(adapter->PairedDevices().has_value());
+    EXPECT_EQ(adapter->PairedDevices()->size(), 2u);
+
+    adapter->Discover(2000);
+    const QStringList calls = bluez.Calls();
+    EXPECT_TRUE(calls.contains(QStringLiteral("org.bluez.Adapter1.StartDiscovery")));
+    EXPECT_TRUE(calls.contains(QStringLiteral("org.bluez.Adapter1.StopDiscovery")));
+
+    bluez.SetPowered(false);
+    bluez.SetEnableFails(true);
+    EXPECT_THROW(adapter->Enable(), BluetoothError);
+    EXPECT_FALSE(adapter->Enabled());
+}
+
+TEST_F(BluezBackendTest, WithoutBluezThereIsNoAdapter)
+{
+    const QString addresses[] = {
+        bus_.Address(),                                            // a bus without org.bluez
+        QStringLiteral("unix:path=/nonexistent/tps-test-bus"),     // no bus at all
+    };
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        platform::bt::testing::SetBusAddress(address);
+        const auto adapter = platform::bt::CreateBlueZAdapter();
+        EXPECT_FALSE(adapter->Present());
+        EXPECT_FALSE(adapter->Enabled());
+        EXPECT_FALSE(adapter->PairedDevices().has_value());
+        EXPECT_THROW(adapter->Enable(), BluetoothError);
+        adapter->Discover(2000);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// The program-state file across runs: what a close writes and the next start reads.
+#include "link/bluetooth/BTConfig.h"
+#include "platform/AnsiCodec.h"
+#include "platform/Chart.h"
+#include "settings/TabGrid.h"
+#include "support/WindowFixture.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QRadioButton>
+
+namespace {
+
+struct ProgramState : testsupport::WindowFixture {
+    QByteArray Stored() const
+    {
+        QFile f(ConfigFileName);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void Store(const QByteArray& bytes)
+    {
+        QFile f(ConfigFileName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    template <typename T>
+    T* Control(const char* name) const
+    {
+        return Find<T>(name);
+    }
+};
+
+TEST_F(ProgramState, FirstCloseWritesACompleteFile)
+{
+    CreateWindow();
+    CloseWindow();
+    const QByteArray bytes = Stored();
+    const QByteArray folder = platform::ToAnsi(Form->WorkFolder);
+    ASSERT_EQ(bytes.size(), 3050 + 15 + folder.size());
+    EXPECT_EQ(bytes.mid(0, 6), QByteArray::fromHex("0000ff00ff00"))
+        << "the unit lists have no choice once the language has refilled them";
+    EXPECT_EQ(bytes.mid(6, 4), QByteArray::fromHex("0a000000")) << "MafPulsations_nbox's design value 10";
+    EXPECT_EQ(bytes.mid(34, 4), QByteArray::fromHex("00000000")) << "the dashboard chart is hidden";
+    EXPECT_EQ(bytes.mid(42, 4), QByteArray::fromHex("ff000000")) << "TPS range 0..255";
+    EXPECT_EQ(bytes.mid(3044, 16), QByteArray("UNKNOWN_ADDRESS\0", 16));
+    EXPECT_EQ(bytes.right(4), QByteArray::fromHex("00ffff01"));
+}
+
+TEST_F(ProgramState, ASecondRunGetsBackWhatTheFirstStored)
+{
+    CreateWindow();
+    Form->LanguageCode = 1;
+    Control<QComboBox>("ComboBoxO2")->setCurrentIndex(3);
+    Control<QComboBox>("ComboBoxO2Output")->setCurrentIndex(-1);
+    Control<QRadioButton>("VFall_rb")->setChecked(true);
+    Control<QDoubleSpinBox>("ForcedIdleRpm_nbox")->setValue(2500);
+    Control<QDoubleSpinBox>("O2Offset_numbox")->setValue(-25);
+    shell::SetShown(Form->DashChart, true);
+    Form->O2Grid->TpsMin = 12;
+    Form->O2Grid->TpsMax = 873;
+    Form->StringGrid2->item(0, 1)->setText("147");
+    Form->BtMethod->DeviceAddress = "00:11:22:AA:BB:CC";
+    Form->WorkFolder = QString::fromUtf8("/home/тюнер/логиü");
+    Form->MinCellIndex = 7;
+    Form->MeterMode = 4;
+    CloseWindow();
+
+    RecreateWindow();
+    EXPECT_EQ(Form->LanguageCode, 1);
+    EXPECT_EQ(Form->Lang_txt->text(), "En");
+    EXPECT_EQ(Control<QComboBox>("ComboBoxO2")->currentIndex(), 3);
+    EXPECT_EQ(Control<QComboBox>("ComboBoxO2Output")->currentIndex(), -1)
+        << "stored as 255; the language refills the list without a choice";
+    EXPECT_TRUE(Control<QRadioButton>("VFall_rb")->isChecked());
+    EXPECT_EQ(Control<QDoubleSpinBox>("ForcedIdleRpm_nbox")->value(), 2500);
+    EXPECT_EQ(Control<QDoubleSpinBox>("O2Offset_numbox")->value(), -25);
+    EXPECT_TRUE(shell::IsShown(Form->DashChart));
+    EXPECT_EQ(Form->O2Grid->TpsMax, 873);
+    EXPECT_EQ(Control<QLabel>("TpsMin_lbl")->text(), "Min=12");
+    EXPECT_EQ(Control<QLabel>("TpsMax_lbl")->text(), "Max=873");
+    EXPECT_EQ(Form->StringGrid2->item(0, 1)->text(), "147");
+    EXPECT_EQ(Form->BtMethod->DeviceAddress, "00:11:22:AA:BB:CC");
+    EXPECT_EQ(Form->WorkFolder, QString::fromUtf8("/home/тюнер/логи?")) << "the code page has no ü";
+    EXPECT_EQ(Form->MinCellIndex, 7);
+    EXPECT_EQ(Form->MeterMode, 4);
+    EXPECT_TRUE(Dialogs.Messages().isEmpty()) << Dialogs.Messages().join("|").toStdString();
+}
+
+TEST_F(ProgramState, AFileOneByteShortAppliesAllButTheMeterModeThenTheDefaults)
+{
+    CreateWindow();
+    Form->BtMethod->DeviceAddress = "00:11:22:AA:BB:CC";
+    Form->KickDownCellIndex = 9;
+    Form->MeterMode = 2;
+    CloseWindow();
+    QByteArray bytes = Stored();
+    bytes.chop(1);
+    bytes[0] = 1;  // English
+    Store(bytes);
+
+    RecreateWindow();
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"SaveLoadProgramState_LoadError_2:\nStream read error"});
+    EXPECT_EQ(Form->BtMethod->DeviceAddress, "00:11:22:AA:BB:CC");
+    EXPECT_EQ(Form->KickDownCellIndex, 9);
+    EXPECT_EQ(Form->MeterMode, 1);
+    EXPECT_EQ(Form->LanguageCode, 0) << "the start defaults follow a failed load";
+    EXPECT_EQ(Form->O2Grid->TpsMax, 255);
+}
+
+TEST_F(ProgramState, OddValuesLoadUnchangedAndTrailingBytesAreIgnored)
+{
+    CreateWindow();
+    CloseWindow();
+    QByteArray bytes = Stored();
+    bytes[0] = 7;                       // no such language: shown as Russian, kept as it is
+    bytes[bytes.size() - 1] = 0;        // no such meter
+    bytes[34] = 2;                      // any non-zero shows the chart
+    bytes.append("trailing garbage");
+    Store(bytes);
+
+    RecreateWindow();
+    EXPECT_TRUE(Dialogs.Messages().isEmpty());
+    EXPECT_EQ(Form->LanguageCode, 7);
+    EXPECT_EQ(Form->Lang_txt->text(), "Ru");
+    EXPECT_EQ(Form->MeterMode, 0);
+    EXPECT_TRUE(shell::IsShown(Form->DashChart));
+    CloseWindow();
+    EXPECT_EQ(Stored()[0], 7) << "written back at close";
+}
+
+}  // namespace

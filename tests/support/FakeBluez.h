@@ -1,0 +1,106 @@
+#pragma once
+// A private D-Bus daemon and a stand-in bluetoothd on it, for the BlueZ backend tests.
+
+#include <QDBusMessage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QVariantMap>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+// A dbus-daemon of its own that allows everything; killed with the object (and with the test
+// process, should that die first).
+class PrivateBus {
+public:
+    PrivateBus();
+    ~PrivateBus();
+    // Empty when the daemon could not be started; Error() then says why.
+    const QString& Address() const { return address_; }
+    const QString& Error() const { return error_; }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString address_;
+    QString error_;
+};
+
+struct FakeDevice {
+    QString path;           // under /org/bluez/hci0 unless the test puts it elsewhere
+    QString address;
+    QString name;           // given as Name
+    QString alias;          // given as Alias when not empty
+    QStringList uuids;
+    bool paired = true;
+    // ConnectProfile: the error message it answers with (refused when not empty); or, when
+    // handOver is false, success without a connection; or, when hold is set, no answer at all.
+    QString refusal;
+    bool handOver = true;
+    bool hold = false;
+};
+
+struct RegisteredProfile {
+    QString owner;
+    QString path;
+    QString uuid;
+    QVariantMap options;
+    bool active = true;  // false once unregistered
+};
+
+// org.bluez on the private bus: an object manager at / with the adapter /org/bluez/hci0 and the
+// devices, ProfileManager1 at /org/bluez, Adapter1 (Powered, discovery), Device1 (UUIDs,
+// ConnectProfile). ConnectProfile hands one end of a socket pair to the registered profile's
+// NewConnection and keeps the other end as the device's side.
+class FakeBluez {
+public:
+    explicit FakeBluez(const QString& busAddress);
+    ~FakeBluez();
+    bool Ok() const { return ok_; }
+
+    // Everything below may be called while the backend runs.
+    void SetPowered(bool powered);
+    void SetEnableFails(bool fails);
+    void SetDevices(std::vector<FakeDevice> devices);
+    void SetUuids(const QString& devicePath, const QStringList& uuids);
+
+    // Every profile registered so far, also those unregistered since.
+    std::vector<RegisteredProfile> Profiles();
+    // Every method called, "Interface.Member" (e.g. "org.bluez.Adapter1.StartDiscovery").
+    QStringList Calls();
+    // Waits up to ms real milliseconds for a method call; true when it came.
+    bool WaitForCall(const QString& call, int ms);
+    // The device's end of the latest connection (the test owns it), or -1 when there is none.
+    int TakeDeviceEnd();
+
+private:
+    class Handler;
+    bool Handle(const QDBusMessage& message);
+    void Connect(const QDBusMessage& message, const FakeDevice& device);
+
+    QString connectionName_;
+    bool ok_ = false;
+    QThread thread_;
+    Handler* handler_ = nullptr;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool powered_ = true;
+    bool enableFails_ = false;
+    std::vector<FakeDevice> devices_;
+    std::vector<RegisteredProfile> profiles_;
+    QStringList calls_;
+    int deviceEnd_ = -1;
+    std::vector<std::thread> workers_;
+    std::vector<QDBusMessage> held_;
+};
+
+}  // namespace testsupport
