@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <cmath>
 
 void BuildSetupPanelsDesign(TTabbedForm& F);
 
@@ -79,6 +80,23 @@ TImage* ButtonIcon(TRect* button, const char* name, const QPixmap& flash, const 
     image->SetPixmaps(flash, rest, 1.0);
     SetHitTest(image, false);
     return image;
+}
+
+// The blink of a slide-in button while its panel is open: the first colour of its gradient
+// between white and red, half a second each way, until it is stopped.
+void Blink(platform::Animation& ani, TRect* button)
+{
+    ani.Duration = 0.5;
+    ani.AutoReverse = true;
+    ani.Loop = true;
+    ani.Curve = platform::Animation::Easing::InOutQuad;
+    ani.OnProcess = [button](double, double progress) {
+        const QColor from(Qt::white);
+        const QColor to = Argb(0xFFFA2E2E);
+        const auto mix = [progress](int a, int b) { return static_cast<uint32_t>(std::lround(a + (b - a) * progress)); };
+        button->SetFirstColour(0xFF000000u | mix(from.red(), to.red()) << 16 | mix(from.green(), to.green()) << 8 |
+                               mix(from.blue(), to.blue()));
+    };
 }
 
 void IconAnimation(platform::Animation& ani, TImage* image, double seconds, int tag)
@@ -246,6 +264,7 @@ void BuildTablePage(TTabbedForm& F)
     // The button's blink while the panel is open, the panel's fade, the icon's flash.
     IconAnimation(F.TabMoreImg_ani, F.TabMore_rect->findChild<TImage*>(QStringLiteral("TabMore_img")), 0.3, 0);
     F.TabMoreImg_ani.OnFinish = [&F](platform::Animation& a) { F.TabMoreImg_aniFinish(a); };
+    Blink(F.TabMoreRect_ani, F.TabMore_rect);
     F.TabMoreLayout_ani.Duration = 0.3;
     F.TabMoreLayout_ani.OnProcess = [&F](double value, double) { SetOpacity(F.TabMore_layt, value); };
     F.TabMoreLayout_ani.OnFinish = [&F](platform::Animation& a) { F.TabMoreLayout_aniFinish(a); };
@@ -302,6 +321,7 @@ void BuildLogPage(TTabbedForm& F)
 
     IconAnimation(F.LogSetup_ani, gear, 0.3, 0);
     F.LogSetup_ani.OnFinish = [&F](platform::Animation& a) { F.LogSetup_aniFinish(a); };
+    Blink(F.LogSetupRect_ani, F.LogSetup_rect);
     F.LogSetupLayout_ani.Duration = 0.3;
     F.LogSetupLayout_ani.OnProcess = [&F](double value, double) { SetOpacity(F.LogSetup_layt, value); };
     F.LogSetupLayout_ani.OnFinish = [&F](platform::Animation& a) { F.LogSetupLayout_aniFinish(a); };
