@@ -1,9 +1,14 @@
 #pragma once
-// The byte transport that every converter exchange goes through.
+// The byte transport that every converter exchange goes through: timed sends and reads over the
+// link object's socket and receive store, the link flags the other subsystems look at, and the
+// two reporters of failed transfers.
 
 #include "shell/Kvelobroadcaster.h"
 
+#include <QString>
 #include <atomic>
+#include <cstdint>
+#include <exception>
 
 class QObject;
 class TBTMethod;
@@ -17,7 +22,28 @@ public:
     // Ignores every message.
     void Dispatch(BusMessage* Message) override;
 
+    // Sends the bytes unchanged and returns Count; a failed send raises BluetoothError.
+    int32_t Write(const void* Buffer, int32_t Count);
+    // Returns Count when Count bytes have arrived, or fewer once a single receive has waited
+    // 2000 ms without data; a short read consumes nothing (the same bytes come again).
+    int32_t Read(void* Buffer, int32_t Count);
+    // Exactly one receive of up to 1000 ms past the receive store: copies at most Count bytes
+    // and returns how many that receive brought (0 when none; the surplus is lost).
+    int32_t ReadEcho(void* Buffer, int32_t Count);
+    // Discards pending input until a 500 ms wait brings nothing.
+    void Drain();
+
+    // Shows a caught exception in a message box (UI thread; from a worker it waits for the box).
+    void ReportPortError(std::exception_ptr Error);
+    // A kind beginning with "E" clears the link's Connected and shows the no-response message
+    // with the counts; one beginning with "V" shows the verification message; any other nothing.
+    void ReportTransferError(const QString& Kind, int32_t Received, int32_t Expected);
+
+    static const QString NoResponseText;
+    static const QString VerificationErrorText;
+
+    TKveloBroadcaster* Broadcaster;
     TBTMethod* BtMethod;
-    std::atomic<bool> PortIdle{true};             // 1 = free
+    std::atomic<bool> PortIdle{true};             // true = free
     std::atomic<bool> ConverterConnected{false};  // the converter can be addressed
 };

@@ -34,7 +34,10 @@ void TTabbedForm::StartReconnection()
     TimerBT.SetEnabled(true);  // an enabled timer keeps its rhythm
     Rxtx->ConverterConnected = false;
     // A link that is still flagged up is dropped first, so the new attempt starts clean.
-    if (BtMethod->Connected && BtMethod->CloseSocket()) BtMethod->Connected = false;
+    if (BtMethod->Connected && BtMethod->HasSocket()) {
+        BtMethod->CloseSocket();
+        BtMethod->Connected = false;
+    }
     if (!BtMethod->Connected) BtMethod->ConnectToBtThroughTask();
 }
 

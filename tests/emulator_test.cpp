@@ -1,0 +1,280 @@
+// The converter emulator answers the protocol the later subsystems rely on.
+#include "platform/Bluetooth.h"
+#include "platform/Time.h"
+#include "support/ConverterEmulator.h"
+#include "support/LinkTestKit.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+namespace {
+
+using emu::ConverterEmulator;
+
+// A program-side socket to a fresh emulator connection.
+class EmulatorTest : public ::testing::Test {
+protected:
+    void SetUp() override { Connect(); }
+
+    void Connect()
+    {
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        converter.Attach(fds[1]);
+        socket = std::make_unique<platform::bt::FdSocket>([fd = fds[0]] { return fd; });
+        socket->Connect();
+    }
+
+    // Reads until n bytes have come or a receive waits `ms` program milliseconds in vain.
+    QByteArray ReceiveBytes(qsizetype n, int ms = 2000)
+    {
+        QByteArray all;
+        while (all.size() < n) {
+            const QByteArray got = socket->Receive(ms);
+            if (got.isEmpty()) break;
+            all += got;
+        }
+        return all;
+    }
+
+    // A command as the program sends it, followed by the quiet that ends it.
+    void Command(const QByteArray& bytes)
+    {
+        socket->Send(bytes);
+        platform::Sleep(300);
+    }
+
+    kit::ScopedTimeScale scale{0.3};
+    ConverterEmulator converter;
+    std::unique_ptr<platform::bt::FdSocket> socket;
+};
+
+TEST(LiveFrameCrc, MatchesTheCheckValues)
+{
+    const uint8_t zeros[18] = {};
+    EXPECT_EQ(emu::Crc8(zeros, 18), 0x56);
+    uint8_t counting[18];
+    for (int i = 0; i < 18; ++i) counting[i] = static_cast<uint8_t>(i);
+    EXPECT_EQ(emu::Crc8(counting, 18), 0x38);
+    EXPECT_EQ(emu::Crc8(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xD9);
+
+    const QByteArray frame = emu::LiveFrame({0x0102, 900, 0, 0, 0, 0, 0, 0xFFFF});
+    ASSERT_EQ(frame.size(), 19);
+    EXPECT_EQ(static_cast<uint8_t>(frame[0]), 0x02);  // little-endian words
+    EXPECT_EQ(static_cast<uint8_t>(frame[1]), 0x01);
+    EXPECT_EQ(static_cast<uint8_t>(frame[18]), emu::Crc8(reinterpret_cast<const uint8_t*>(frame.constData()), 18));
+}
+
+TEST_F(EmulatorTest, AnswersVersionAndSettingsRead)
+{
+    converter.SetVersion(42);
+    converter.SetRefState(1);
+    ConverterEmulator::Words words{};
+    for (int i = 0; i < 15; ++i) words[i] = static_cast<int16_t>(i == 3 ? -125 : 1000 + i);
+    converter.SetSettings(words);
+
+    socket->Send("fiusfiuv");
+    EXPECT_EQ(ReceiveBytes(2), QByteArray("\x2A\x01", 2));
+
+    socket->Send("fiusfiur");
+    const QByteArray block = ReceiveBytes(30);
+    ASSERT_EQ(block.size(), 30);
+    EXPECT_EQ(static_cast<uint8_t>(block[0]), 0x03);  // 1000 high byte first
+    EXPECT_EQ(static_cast<uint8_t>(block[1]), 0xE8);
+    EXPECT_EQ(static_cast<uint8_t>(block[6]), 0xFF);  // -125
+    EXPECT_EQ(static_cast<uint8_t>(block[7]), 0x83);
+    EXPECT_EQ(converter.CommandWords(), (QList<QByteArray>{"fiusfiuv", "fiusfiur"}));
+}
+
+TEST_F(EmulatorTest, TellsCommandsApartByTiming)
+{
+    // "fius" then a pause then a second word: a stop and an unknown word, no version reply.
+    Command("fius");
+    Command("fiuv");
+    // "fiug" alone is the correction window with two bytes; after "fius" at once it calibrates.
+    Command(QByteArray("fiug\x00\xFF", 6));
+    Command("fiusfiug");
+    Command("fiusfiuz");
+    Command("fiuk");
+    // The apply payload ends at the first pause: 30, 1 and 2 bytes.
+    socket->Send("fiub");
+    socket->Send(QByteArray(30, '\x05'));
+    platform::Sleep(300);
+    Command(QByteArray("fiub\x7F", 5));
+    socket->Send("fiub");
+    socket->Send(QByteArray("\x7D", 1));
+    socket->Send(QByteArray("\xFF", 1));
+    platform::Sleep(300);
+    Command(QByteArray("fiuc\x2C\x01", 6));
+    Command("fiut" + QByteArray(15, '\x33'));
+
+    EXPECT_TRUE(ReceiveBytes(1, 100).isEmpty());
+    const auto commands = converter.Commands();
+    ASSERT_EQ(commands.size(), 11u);
+    const QList<QByteArray> words{"fius", "fiuv", "fiug", "fiusfiug", "fiusfiuz", "fiuk",
+                                  "fiub", "fiub", "fiub", "fiuc", "fiut"};
+    EXPECT_EQ(converter.CommandWords(), words);
+    EXPECT_EQ(commands[2].Payload, QByteArray("\x00\xFF", 2));
+    EXPECT_EQ(commands[6].Payload, QByteArray(30, '\x05'));
+    EXPECT_EQ(commands[7].Payload, QByteArray("\x7F", 1));
+    EXPECT_EQ(commands[8].Payload, QByteArray("\x7D\xFF", 2));
+    EXPECT_EQ(commands[9].Payload, QByteArray("\x2C\x01", 2));
+    EXPECT_EQ(commands[10].Payload, QByteArray(15, '\x33'));
+    EXPECT_GE(converter.QuietBeforeMs("fiuv"), 250);
+}
+
+TEST_F(EmulatorTest, StoreEchoesEachByteThenReportsProgressAndKeepsTheWords)
+{
+    Command("fiusfiuw");
+    QByteArray block;
+    for (int i = 0; i < 15; ++i) {
+        const uint16_t w = static_cast<uint16_t>(i == 0 ? -125 : 10 * i);
+        block.append(static_cast<char>(w >> 8));
+        block.append(static_cast<char>(w & 0xFF));
+    }
+    for (char b : block) {
+        socket->Send(QByteArray(1, b));
+        EXPECT_EQ(ReceiveBytes(1, 1000), QByteArray(1, b));
+    }
+    EXPECT_EQ(ReceiveBytes(15, 1000).size(), 15);  // progress bytes, then silence
+    EXPECT_TRUE(ReceiveBytes(1, 200).isEmpty());
+    EXPECT_EQ(converter.Settings()[0], -125);
+    EXPECT_EQ(converter.Settings()[14], 140);
+    EXPECT_EQ(converter.Commands().back().Payload, block);
+
+    socket->Send("fiusfiur");
+    EXPECT_EQ(ReceiveBytes(30), block);
+}
+
+TEST_F(EmulatorTest, StoreFaultsGiveAWrongOrAMissingEcho)
+{
+    auto faults = converter.GetFaults();
+    faults.WrongEchoAt = 1;
+    faults.MissingEchoAt = 2;
+    faults.StoreProgressBytes = 0;
+    converter.SetFaults(faults);
+    Command("fiusfiuw");
+    socket->Send(QByteArray(1, '\x10'));
+    EXPECT_EQ(ReceiveBytes(1, 1000), QByteArray(1, '\x10'));
+    socket->Send(QByteArray(1, '\x11'));
+    EXPECT_NE(ReceiveBytes(1, 1000), QByteArray(1, '\x11'));
+    socket->Send(QByteArray(1, '\x12'));
+    EXPECT_TRUE(ReceiveBytes(1, 1000).isEmpty());
+}
+
+TEST_F(EmulatorTest, StreamsLiveFramesWithAValidCrcUntilStopped)
+{
+    socket->Send("fiusfiul");
+    const QByteArray stream = ReceiveBytes(19 * 10);
+    ASSERT_GE(stream.size(), 19 * 10);
+    for (int k = 0; k < 10; ++k) {
+        const auto* frame = reinterpret_cast<const uint8_t*>(stream.constData()) + 19 * k;
+        EXPECT_EQ(frame[18], emu::Crc8(frame, 18)) << "frame " << k;
+        EXPECT_EQ(frame[0] | (frame[1] << 8), k);  // Word0 counts the frames
+    }
+    EXPECT_TRUE(converter.Streaming());
+
+    socket->Send("fius");
+    ASSERT_TRUE(kit::PumpUntil([&] { return !converter.Streaming(); }, 5000));
+    ReceiveBytes(1 << 20, 100);  // what was on its way
+    EXPECT_TRUE(ReceiveBytes(1, 200).isEmpty());
+}
+
+TEST_F(EmulatorTest, CorruptsAndCutsFramesOnRequest)
+{
+    auto faults = converter.GetFaults();
+    faults.CorruptFrameEvery = 2;
+    converter.SetFaults(faults);
+    socket->Send("fiusfiul");
+    const QByteArray stream = ReceiveBytes(19 * 4);
+    ASSERT_GE(stream.size(), 19 * 4);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(stream.constData());
+    EXPECT_EQ(bytes[18], emu::Crc8(bytes, 18));
+    EXPECT_NE(bytes[19 + 18], emu::Crc8(bytes + 19, 18));
+    socket->Send("fius");
+    ReceiveBytes(1 << 20, 100);
+
+    faults.CorruptFrameEvery = 0;
+    faults.CutFrameEvery = 1;
+    faults.DropAfterFrames = converter.FramesSent() + 2;
+    converter.SetFaults(faults);
+    socket->Send("fiusfiul");
+    EXPECT_EQ(ReceiveBytes(20, 500).size(), 20);  // two frames of 10 bytes, then the link drops
+    EXPECT_THROW(socket->Receive(500), platform::bt::BluetoothError);
+}
+
+TEST_F(EmulatorTest, AcknowledgesFirmwareBlocks)
+{
+    auto faults = converter.GetFaults();
+    faults.RefuseBlocks = 1;
+    converter.SetFaults(faults);
+    Command("fiud");
+    const QByteArray block = QByteArray("\x00\x05", 2) + "ABCDE";
+    socket->Send(block);
+    EXPECT_EQ(ReceiveBytes(1), QByteArray(1, '\xEE'));  // refused once
+    socket->Send(block);
+    EXPECT_EQ(ReceiveBytes(1), QByteArray(1, '\x11'));
+    const QByteArray second = QByteArray("\x01\x00", 2) + QByteArray(256, '\x42');
+    socket->Send(second);
+    EXPECT_EQ(ReceiveBytes(1), QByteArray(1, '\x11'));
+    const auto commands = converter.Commands();
+    ASSERT_EQ(commands.size(), 4u);
+    EXPECT_EQ(commands[3].Word, "block");
+    EXPECT_EQ(commands[3].Payload, second);
+}
+
+TEST_F(EmulatorTest, RefSwitchRestartsTheConverter)
+{
+    converter.SetRefState(0);
+    socket->Send("fiusfiuk");
+    EXPECT_THROW(ReceiveBytes(1, 1000), platform::bt::BluetoothError);
+    EXPECT_EQ(converter.RefState(), 1);
+    Connect();
+    socket->Send("fiusfiuv");
+    EXPECT_EQ(ReceiveBytes(2), QByteArray("\x25\x01", 2));
+    EXPECT_EQ(converter.Connections(), 2);
+}
+
+TEST_F(EmulatorTest, FaultsShapeTheReplies)
+{
+    auto faults = converter.GetFaults();
+    faults.ExtraBytes = "xyz";
+    converter.SetFaults(faults);
+    socket->Send("fiusfiuv");
+    EXPECT_EQ(ReceiveBytes(5), QByteArray("\x25\x00xyz", 5));
+
+    faults = {};
+    faults.ReplyDelayMs = 1500;
+    converter.SetFaults(faults);
+    socket->Send("fiusfiuv");
+    EXPECT_TRUE(socket->Receive(1000).isEmpty());
+    EXPECT_EQ(ReceiveBytes(2), QByteArray("\x25\x00", 2));
+
+    faults = {};
+    faults.Silent = true;
+    converter.SetFaults(faults);
+    socket->Send("fiusfiuv");
+    EXPECT_TRUE(ReceiveBytes(1, 1000).isEmpty());
+
+    faults = {};
+    faults.NeverSilent = true;
+    converter.SetFaults(faults);
+    socket->Send("fius");
+    EXPECT_GT(ReceiveBytes(200, 500).size(), 100);  // a stop does not stop it
+
+    faults = {};
+    faults.DropOnCommand = "fiusfiuv";
+    converter.SetFaults(faults);
+    socket->Send("fiusfiuv");
+    EXPECT_THROW(ReceiveBytes(1 << 20, 1000), platform::bt::BluetoothError);
+}
+
+TEST_F(EmulatorTest, DropLinkClosesEveryConnection)
+{
+    EXPECT_EQ(converter.OpenConnections(), 1);
+    converter.DropLink();
+    EXPECT_THROW(ReceiveBytes(1, 1000), platform::bt::BluetoothError);
+    EXPECT_TRUE(kit::PumpUntil([&] { return converter.OpenConnections() == 0; }, 5000));
+}
+
+}  // namespace

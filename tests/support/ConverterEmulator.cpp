@@ -1,0 +1,581 @@
+#include "support/ConverterEmulator.h"
+
+#include "platform/Time.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace emu {
+
+namespace {
+
+// Program milliseconds.
+constexpr int FramePeriodMs = 20;       // 50 frames a second
+constexpr int CommandGapMs = 100;       // bytes closer than this belong to one command
+constexpr int SessionTimeoutMs = 3000;  // a cut command, store or firmware session is given up
+constexpr int ProgressSpacingMs = 30;   // between the store's progress bytes
+constexpr int GarbagePeriodMs = 20;
+
+const QByteArray Garbage = QByteArrayLiteral("$GPRMC,123519,A,48*6A\r\n");
+
+using Clock = ConverterEmulator::Clock;
+
+Clock::duration Real(int programMs) { return std::chrono::milliseconds(platform::RealMs(programMs)); }
+
+// The gap that ends a command: short in real time, yet well below the program's 500 ms drains.
+Clock::duration CommandGap() { return std::max<Clock::duration>(Real(CommandGapMs), std::chrono::milliseconds(5)); }
+
+double ProgramMs(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count() / platform::TimeScale();
+}
+
+std::array<uint16_t, 8> DefaultFrameWords(uint32_t n)
+{
+    return {static_cast<uint16_t>(n), static_cast<uint16_t>((n * 5) % 901), static_cast<uint16_t>(400 + n % 200), 128,
+            300, 700, 6, 7};
+}
+
+}  // namespace
+
+uint8_t Crc8(const uint8_t* data, size_t size)
+{
+    uint8_t crc = 0xF3;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80) ? static_cast<uint8_t>((crc << 1) ^ 0x07) : static_cast<uint8_t>(crc << 1);
+    }
+    return crc;
+}
+
+QByteArray LiveFrame(const std::array<uint16_t, 8>& words, uint16_t spare)
+{
+    QByteArray frame;
+    for (uint16_t w : words) {
+        frame.append(static_cast<char>(w & 0xFF));
+        frame.append(static_cast<char>(w >> 8));
+    }
+    frame.append(static_cast<char>(spare & 0xFF));
+    frame.append(static_cast<char>(spare >> 8));
+    frame.append(static_cast<char>(Crc8(reinterpret_cast<const uint8_t*>(frame.constData()), 18)));
+    return frame;
+}
+
+// ---- one connection ----------------------------------------------------------------------------
+
+struct ConverterEmulator::Session {
+    enum class Mode { Commands, Store, Firmware };
+    struct In {
+        uint8_t Value;
+        Clock::time_point At;
+    };
+    struct Out {
+        Clock::time_point At;
+        QByteArray Bytes;
+    };
+
+    int Fd = -1;
+    int Index = 0;
+    uint64_t DropGeneration = 0;
+    bool Closed = false;
+    std::deque<In> Input;
+    Clock::time_point LastByte = Clock::now();
+    Mode State = Mode::Commands;
+    size_t StoreCommand = 0;  // index of the "fiusfiuw" record being filled
+    int StoreIndex = 0;
+    QByteArray Block;
+    int Blocks = 0;
+    bool Streaming = false;
+    uint32_t FrameNo = 0;
+    Clock::time_point NextFrame;
+    Clock::time_point NextGarbage;
+    std::vector<Out> Output;  // in time order
+
+    bool IsWord(size_t at) const
+    {
+        return Input.size() >= at + 4 && Input[at].Value == 'f' && Input[at + 1].Value == 'i' && Input[at + 2].Value == 'u';
+    }
+    QByteArray Take(size_t n)
+    {
+        QByteArray bytes;
+        for (size_t i = 0; i < n && !Input.empty(); ++i) {
+            bytes.append(static_cast<char>(Input.front().Value));
+            Input.pop_front();
+        }
+        return bytes;
+    }
+};
+
+ConverterEmulator::ConverterEmulator() : frameWords_(DefaultFrameWords)
+{
+    for (int i = 0; i < SettingsCount; ++i) settings_[i] = static_cast<int16_t>(100 * i - 125);
+}
+
+ConverterEmulator::~ConverterEmulator()
+{
+    stop_ = true;
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(mutex_);
+        threads.swap(threads_);
+    }
+    for (std::thread& t : threads) t.join();
+}
+
+bool ConverterEmulator::AcceptsConnections() const
+{
+    std::lock_guard lock(mutex_);
+    return !faults_.RefuseConnect;
+}
+
+void ConverterEmulator::Attach(int fd)
+{
+    const int index = connections_++;
+    ++open_;
+    const uint64_t generation = dropGeneration_.load();  // a drop from now on reaches it
+    std::lock_guard lock(mutex_);
+    threads_.emplace_back(&ConverterEmulator::Serve, this, fd, index, generation);
+}
+
+void ConverterEmulator::Serve(int fd, int index, uint64_t dropGeneration)
+{
+    Session s;
+    s.Fd = fd;
+    s.Index = index;
+    s.DropGeneration = dropGeneration;
+    const Clock::time_point start = Clock::now();
+    s.NextGarbage = start;
+    if (GetFaults().StreamOnConnect) {
+        s.Streaming = true;
+        s.NextFrame = start;
+        ++streaming_;
+    }
+
+    while (!stop_.load() && !s.Closed && s.DropGeneration == dropGeneration_.load()) {
+        const Faults f = GetFaults();
+        Clock::time_point now = Clock::now();
+        Parse(s, now, f);
+        Emit(s, now, f);
+        if (s.Closed) break;
+
+        // Sleep until the next thing to do, at most 5 ms, waking for input.
+        Clock::time_point wake = now + std::chrono::milliseconds(5);
+        if (!s.Output.empty()) wake = std::min(wake, s.Output.front().At);
+        if (s.Streaming && !f.Silent) wake = std::min(wake, s.NextFrame);
+        if (f.NeverSilent) wake = std::min(wake, s.NextGarbage);
+        // A command that may still be completing is looked at again once its gap has passed.
+        if (!s.Input.empty() && s.Input.back().At + CommandGap() > now) wake = std::min(wake, s.Input.back().At + CommandGap());
+        const auto wait = std::max<Clock::duration>(wake - now, Clock::duration::zero());
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+        timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::ppoll(&p, 1, &ts, nullptr);
+        if (ready > 0) {
+            uint8_t buffer[4096];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                now = Clock::now();
+                std::lock_guard lock(mutex_);
+                for (ssize_t i = 0; i < n; ++i) {
+                    bytes_.push_back({buffer[i], now, index});
+                    s.Input.push_back({buffer[i], now});
+                }
+                s.LastByte = now;
+            } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                s.Closed = true;  // the program closed its end
+            }
+        }
+    }
+    if (s.Streaming) --streaming_;
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+    --open_;
+}
+
+// ---- parsing -----------------------------------------------------------------------------------
+
+size_t ConverterEmulator::Record(const QByteArray& word, const QByteArray& payload, int connection)
+{
+    std::lock_guard lock(mutex_);
+    commands_.push_back({word, payload, connection});
+    return commands_.size() - 1;
+}
+
+void ConverterEmulator::Parse(Session& s, Clock::time_point now, const Faults& f)
+{
+    for (;;) {
+        bool progressed = false;
+        switch (s.State) {
+        case Session::Mode::Commands: progressed = ParseCommand(s, now, f); break;
+        case Session::Mode::Store: progressed = ParseStore(s, now, f); break;
+        case Session::Mode::Firmware: progressed = ParseFirmware(s, now, f); break;
+        }
+        if (!progressed || s.Closed) return;
+    }
+}
+
+bool ConverterEmulator::ParseCommand(Session& s, Clock::time_point now, const Faults& f)
+{
+    auto& in = s.Input;
+    if (in.empty()) return false;
+    const Clock::duration gap = CommandGap();
+    const bool quietSince = now - in.back().At > gap;  // nothing more is coming for now
+
+    // Noise (or the tail of a cut word) is skipped a byte at a time.
+    const size_t prefix = std::min<size_t>(in.size(), 3);
+    static const char fiu[] = "fiu";
+    for (size_t i = 0; i < prefix; ++i)
+        if (in[i].Value != static_cast<uint8_t>(fiu[i])) {
+            in.pop_front();
+            return true;
+        }
+    if (in.size() < 4) {
+        if (now - in.back().At > Real(SessionTimeoutMs)) in.clear();
+        return false;
+    }
+
+    const auto dropIfAsked = [&](const QByteArray& word) {
+        if (!f.DropOnCommand.isEmpty() && f.DropOnCommand == word) s.Closed = true;
+    };
+    const char c = static_cast<char>(in[3].Value);
+    switch (c) {
+    case 's': {
+        // "fius" alone, or the first half of an 8-byte command.
+        const bool followsAtOnce = in.size() > 4 && in[4].At - in[3].At <= gap;
+        if (followsAtOnce && in.size() < 8 && !quietSince) return false;  // the second word is on its way
+        if (followsAtOnce && in.size() >= 8 && s.IsWord(4) && in[7].Value != 's') {
+            const QByteArray word = s.Take(8);
+            HandleLong(s, word[7], now, f);
+            dropIfAsked(word);
+            return true;
+        }
+        if (in.size() == 4 && !quietSince) return false;
+        s.Take(4);
+        if (s.Streaming) --streaming_;
+        s.Streaming = false;
+        Record("fius", {}, s.Index);
+        dropIfAsked("fius");
+        return true;
+    }
+    case 'b': {
+        // The payload ends at the first pause.
+        size_t end = 4;
+        while (end < in.size() && in[end].At - in[end - 1].At <= gap) ++end;
+        if (end == in.size() && !quietSince) return false;
+        const QByteArray word = s.Take(4);
+        Record(word, s.Take(end - 4), s.Index);
+        dropIfAsked(word);
+        return true;
+    }
+    case 'c':
+    case 'g':
+    case 't': {
+        const size_t need = c == 't' ? 19 : 6;
+        if (in.size() < need) {
+            if (now - in.back().At > Real(SessionTimeoutMs)) {
+                Record(s.Take(4), s.Take(in.size()), s.Index);  // cut short
+                return true;
+            }
+            return false;
+        }
+        const QByteArray word = s.Take(4);
+        Record(word, s.Take(need - 4), s.Index);
+        dropIfAsked(word);
+        return true;
+    }
+    case 'd': {
+        const QByteArray word = s.Take(4);
+        Record(word, {}, s.Index);
+        s.State = Session::Mode::Firmware;
+        s.Block.clear();
+        s.Blocks = 0;
+        dropIfAsked(word);
+        return true;
+    }
+    default: {  // "fiuk" (reset) and unknown words
+        const QByteArray word = s.Take(4);
+        Record(word, {}, s.Index);
+        dropIfAsked(word);
+        return true;
+    }
+    }
+}
+
+void ConverterEmulator::HandleLong(Session& s, char second, Clock::time_point now, const Faults& f)
+{
+    // Every 8-byte command begins with the stop word.
+    if (s.Streaming) --streaming_;
+    s.Streaming = false;
+    const QByteArray word = QByteArrayLiteral("fiusfiu") + second;
+    const size_t record = Record(word, {}, s.Index);
+    const Clock::time_point replyAt = now + Real(f.ReplyDelayMs);
+    switch (second) {
+    case 'v': {
+        QByteArray reply;
+        {
+            std::lock_guard lock(mutex_);
+            reply.append(static_cast<char>(version_));
+            reply.append(static_cast<char>(refState_));
+        }
+        Queue(s, reply + f.ExtraBytes, replyAt, f);
+        break;
+    }
+    case 'r': Queue(s, SettingsBlock() + f.ExtraBytes, replyAt, f); break;
+    case 'w':
+        s.State = Session::Mode::Store;
+        s.StoreCommand = record;
+        s.StoreIndex = 0;
+        break;
+    case 'k': {
+        std::lock_guard lock(mutex_);
+        refState_ = refState_ ? 0 : 1;
+        s.Closed = true;  // the converter restarts
+        break;
+    }
+    case 'l':
+        s.Streaming = true;
+        s.NextFrame = now;
+        ++streaming_;
+        break;
+    default: break;  // "fiusfiug", "fiusfiuz": calibration, no reply
+    }
+}
+
+bool ConverterEmulator::ParseStore(Session& s, Clock::time_point now, const Faults& f)
+{
+    if (s.Input.empty()) {
+        if (now - s.LastByte > Real(SessionTimeoutMs)) s.State = Session::Mode::Commands;  // given up
+        return false;
+    }
+    const uint8_t b = s.Input.front().Value;
+    s.Input.pop_front();
+    const int index = s.StoreIndex++;
+    if (index == f.WrongEchoAt)
+        Queue(s, QByteArray(1, static_cast<char>(b ^ 0x5A)), now + Real(f.ReplyDelayMs), f);
+    else if (index != f.MissingEchoAt)
+        Queue(s, QByteArray(1, static_cast<char>(b)), now + Real(f.ReplyDelayMs), f);
+
+    {
+        std::lock_guard lock(mutex_);
+        QByteArray& data = commands_[s.StoreCommand].Payload;
+        data.append(static_cast<char>(b));
+        if (s.StoreIndex < 2 * SettingsCount) return true;
+        for (int i = 0; i < SettingsCount; ++i)
+            settings_[i] = static_cast<int16_t>((static_cast<uint8_t>(data[2 * i]) << 8) | static_cast<uint8_t>(data[2 * i + 1]));
+    }
+    s.State = Session::Mode::Commands;
+    // The converter writes the words into its memory, reporting progress as it goes.
+    for (int i = 1; i <= f.StoreProgressBytes; ++i)
+        Queue(s, QByteArray(1, static_cast<char>(i)), now + Real(f.ReplyDelayMs + i * ProgressSpacingMs), f);
+    return true;
+}
+
+bool ConverterEmulator::ParseFirmware(Session& s, Clock::time_point now, const Faults& f)
+{
+    if (s.Input.empty()) {
+        if (now - s.LastByte > Real(SessionTimeoutMs)) {
+            s.State = Session::Mode::Commands;  // the upload is over (or was given up)
+            s.Block.clear();
+        }
+        return false;
+    }
+    s.Block.append(static_cast<char>(s.Input.front().Value));
+    s.Input.pop_front();
+    if (s.Block.size() < 2) return true;
+    const int length = (static_cast<uint8_t>(s.Block[0]) << 8) | static_cast<uint8_t>(s.Block[1]);
+    if (s.Block.size() < length + 2) return true;
+    Record("block", s.Block, s.Index);
+    s.Block.clear();
+    const char ack = s.Blocks++ < f.RefuseBlocks ? static_cast<char>(0xEE) : static_cast<char>(0x11);
+    Queue(s, QByteArray(1, ack), now + Real(f.ReplyDelayMs), f);
+    return true;
+}
+
+// ---- output ----------------------------------------------------------------------------------
+
+void ConverterEmulator::Queue(Session& s, const QByteArray& bytes, Clock::time_point at, const Faults& f)
+{
+    if (f.Silent || bytes.isEmpty()) return;
+    auto pos = std::upper_bound(s.Output.begin(), s.Output.end(), at,
+                                [](Clock::time_point t, const Session::Out& o) { return t < o.At; });
+    s.Output.insert(pos, {at, bytes});
+}
+
+void ConverterEmulator::Write(Session& s, const QByteArray& bytes)
+{
+    const ssize_t n = ::send(s.Fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) s.Closed = true;
+    // A full socket buffer (a program that does not read) loses the bytes, as a radio link would.
+}
+
+void ConverterEmulator::Emit(Session& s, Clock::time_point now, const Faults& f)
+{
+    while (!s.Output.empty() && s.Output.front().At <= now && !s.Closed) {
+        if (!f.Silent) Write(s, s.Output.front().Bytes);
+        s.Output.erase(s.Output.begin());
+    }
+    if (s.Streaming && !f.Silent && now >= s.NextFrame && !s.Closed) {
+        std::array<uint16_t, 8> words;
+        int frameCount = 0;
+        {
+            std::lock_guard lock(mutex_);
+            words = frameWords_(s.FrameNo);
+            frameCount = ++framesSent_;
+        }
+        ++s.FrameNo;
+        QByteArray frame = LiveFrame(words);
+        if (f.CorruptFrameEvery > 0 && s.FrameNo % static_cast<uint32_t>(f.CorruptFrameEvery) == 0) frame[18] = static_cast<char>(frame[18] ^ 0xFF);
+        if (f.CutFrameEvery > 0 && s.FrameNo % static_cast<uint32_t>(f.CutFrameEvery) == 0) frame.truncate(10);
+        Write(s, frame);
+        s.NextFrame += Real(FramePeriodMs);
+        if (s.NextFrame < now) s.NextFrame = now + Real(FramePeriodMs);  // fell behind: no burst
+        if (f.DropAfterFrames >= 0 && frameCount >= f.DropAfterFrames) s.Closed = true;
+    }
+    if (f.NeverSilent && now >= s.NextGarbage && !s.Closed) {
+        Write(s, Garbage);
+        s.NextGarbage += Real(GarbagePeriodMs);
+        if (s.NextGarbage < now) s.NextGarbage = now + Real(GarbagePeriodMs);
+    }
+}
+
+QByteArray ConverterEmulator::SettingsBlock() const
+{
+    std::lock_guard lock(mutex_);
+    QByteArray block;
+    for (int16_t w : settings_) {
+        block.append(static_cast<char>((static_cast<uint16_t>(w) >> 8) & 0xFF));
+        block.append(static_cast<char>(static_cast<uint16_t>(w) & 0xFF));
+    }
+    return block;
+}
+
+// ---- configuration ---------------------------------------------------------------------------
+
+void ConverterEmulator::SetFaults(const Faults& faults)
+{
+    std::lock_guard lock(mutex_);
+    faults_ = faults;
+}
+
+ConverterEmulator::Faults ConverterEmulator::GetFaults() const
+{
+    std::lock_guard lock(mutex_);
+    return faults_;
+}
+
+void ConverterEmulator::SetVersion(uint8_t version)
+{
+    std::lock_guard lock(mutex_);
+    version_ = version;
+}
+
+void ConverterEmulator::SetRefState(uint8_t state)
+{
+    std::lock_guard lock(mutex_);
+    refState_ = state;
+}
+
+uint8_t ConverterEmulator::RefState() const
+{
+    std::lock_guard lock(mutex_);
+    return refState_;
+}
+
+void ConverterEmulator::SetSettings(const Words& words)
+{
+    std::lock_guard lock(mutex_);
+    settings_ = words;
+}
+
+ConverterEmulator::Words ConverterEmulator::Settings() const
+{
+    std::lock_guard lock(mutex_);
+    return settings_;
+}
+
+void ConverterEmulator::SetFrameWords(std::function<std::array<uint16_t, 8>(uint32_t)> fn)
+{
+    std::lock_guard lock(mutex_);
+    frameWords_ = fn ? std::move(fn) : DefaultFrameWords;
+}
+
+void ConverterEmulator::DropLink() { ++dropGeneration_; }
+
+// ---- queries -----------------------------------------------------------------------------------
+
+QByteArray ConverterEmulator::Received(int connection) const
+{
+    std::lock_guard lock(mutex_);
+    QByteArray all;
+    for (const Byte& b : bytes_)
+        if (connection < 0 || b.Connection == connection) all.append(static_cast<char>(b.Value));
+    return all;
+}
+
+std::vector<ConverterEmulator::Byte> ConverterEmulator::ReceivedBytes() const
+{
+    std::lock_guard lock(mutex_);
+    return bytes_;
+}
+
+int ConverterEmulator::CountOf(const QByteArray& pattern, int connection) const
+{
+    const QByteArray all = Received(connection);
+    int count = 0;
+    for (qsizetype at = all.indexOf(pattern); at >= 0; at = all.indexOf(pattern, at + pattern.size())) ++count;
+    return count;
+}
+
+double ConverterEmulator::QuietBeforeMs(const QByteArray& pattern, int occurrence) const
+{
+    const std::vector<Byte> bytes = ReceivedBytes();
+    QByteArray all;
+    for (const Byte& b : bytes) all.append(static_cast<char>(b.Value));
+    qsizetype at = all.indexOf(pattern);
+    for (int i = 0; i < occurrence && at >= 0; ++i) at = all.indexOf(pattern, at + pattern.size());
+    if (at <= 0) return -1;
+    return ProgramMs(bytes[static_cast<size_t>(at)].At - bytes[static_cast<size_t>(at - 1)].At);
+}
+
+double ConverterEmulator::LongestQuietBeforeMs(const QByteArray& pattern) const
+{
+    const std::vector<Byte> bytes = ReceivedBytes();
+    QByteArray all;
+    for (const Byte& b : bytes) all.append(static_cast<char>(b.Value));
+    const qsizetype at = all.indexOf(pattern);
+    if (at <= 0) return -1;
+    Clock::duration longest{};
+    for (qsizetype i = 1; i <= at; ++i)
+        longest = std::max(longest, bytes[static_cast<size_t>(i)].At - bytes[static_cast<size_t>(i - 1)].At);
+    return ProgramMs(longest);
+}
+
+std::vector<ConverterEmulator::Command> ConverterEmulator::Commands() const
+{
+    std::lock_guard lock(mutex_);
+    return commands_;
+}
+
+QList<QByteArray> ConverterEmulator::CommandWords() const
+{
+    std::lock_guard lock(mutex_);
+    QList<QByteArray> words;
+    for (const Command& c : commands_) words.append(c.Word);
+    return words;
+}
+
+int ConverterEmulator::Connections() const { return connections_.load(); }
+int ConverterEmulator::OpenConnections() const { return open_.load(); }
+bool ConverterEmulator::Streaming() const { return streaming_.load() > 0; }
+
+int ConverterEmulator::FramesSent() const
+{
+    std::lock_guard lock(mutex_);
+    return framesSent_;
+}
+
+}  // namespace emu

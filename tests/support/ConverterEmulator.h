@@ -1,0 +1,152 @@
+#pragma once
+// A converter on the far end of a stream socket, for the tests: it speaks the converter's whole
+// protocol byte for byte, records every byte it receives with a time stamp, and injects faults.
+//
+// Commands are told apart by timing, as on the real device: the program sends each 8-byte
+// command in one write, so a word that follows "fius" within a few milliseconds belongs to it,
+// and the payload of "fiub" ends at the first pause.
+//
+//   "fius"                      stop the live stream; no reply
+//   "fiusfiuv"                  reply: version byte, Ref state byte
+//   "fiusfiur"                  reply: 30 bytes, the 15 stored settings words high byte first
+//   "fiusfiuw" + 30 bytes       store: each byte echoed as it comes, then progress bytes
+//   "fiub" + 30 / 1 / 2 bytes   apply; no reply
+//   "fiusfiug", "fiusfiuz"      calibrate closed / open; no reply
+//   "fiusfiuk"                  switch the Ref input and restart (the link drops)
+//   "fiuk"                      reset; no reply
+//   "fiusfiul"                  live stream: 19-byte frames, 50 a second, CRC-8 in byte 18
+//   "fiuc" + 2, "fiug" + 2, "fiut" + 15   live table commands; no reply
+//   "fiud" + blocks             firmware: 16-bit length (high byte first) + that many bytes,
+//                               each block answered 0x11; the session ends after 3 s of quiet
+//
+// Its own timing (frame period, reply delays, progress spacing) is in program milliseconds, so
+// it follows the time scale the tests set. Everything here may be used from any thread.
+
+#include <QByteArray>
+#include <QList>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace emu {
+
+// The live frame's CRC-8: polynomial 0x07, initial value 0xF3, not reflected, no final XOR.
+uint8_t Crc8(const uint8_t* data, size_t size);
+// A 19-byte live frame: eight little-endian words, two spare bytes, the CRC of bytes 0..17.
+QByteArray LiveFrame(const std::array<uint16_t, 8>& words, uint16_t spare = 0);
+
+class ConverterEmulator {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int SettingsCount = 15;
+    using Words = std::array<int16_t, SettingsCount>;
+
+    struct Faults {
+        bool Silent = false;          // deaf: hears everything, sends nothing at all
+        int ReplyDelayMs = 0;         // late: every answer goes out this much later
+        QByteArray ExtraBytes;        // sent right after every reply to "fiusfiuv" and "fiusfiur"
+        bool NeverSilent = false;     // streams garbage from the start, whatever it hears
+        bool RefuseConnect = false;   // the link cannot be opened
+        QByteArray DropOnCommand;     // drops the link when this command arrives
+        int DropAfterFrames = -1;     // drops the link after this many live frames
+        int CorruptFrameEvery = 0;    // every n-th live frame carries a wrong CRC
+        int CutFrameEvery = 0;        // every n-th live frame stops after 10 bytes
+        int WrongEchoAt = -1;         // store: the echo of this data byte (0..29) is wrong
+        int MissingEchoAt = -1;       // store: this data byte gets no echo
+        int StoreProgressBytes = 15;  // store: progress bytes after the 30th data byte
+        int RefuseBlocks = 0;         // firmware: the first n blocks are answered 0xEE
+        bool StreamOnConnect = false; // already streaming live frames when the link opens
+    };
+
+    struct Byte {
+        uint8_t Value;
+        Clock::time_point At;
+        int Connection;
+    };
+
+    // A command as it was understood; the payload holds what followed the command word
+    // (a firmware block is recorded as "block" with its length bytes and data).
+    struct Command {
+        QByteArray Word;
+        QByteArray Payload;
+        int Connection;
+    };
+
+    ConverterEmulator();
+    ~ConverterEmulator();  // ends every connection
+    ConverterEmulator(const ConverterEmulator&) = delete;
+    ConverterEmulator& operator=(const ConverterEmulator&) = delete;
+
+    // ---- the link side (used by the simulated adapter) ----
+    bool AcceptsConnections() const;
+    // Serves a new connection on its own thread; takes ownership of the descriptor.
+    void Attach(int fd);
+
+    // ---- the device ----
+    void SetFaults(const Faults& faults);
+    Faults GetFaults() const;
+    void SetVersion(uint8_t version);
+    void SetRefState(uint8_t state);
+    uint8_t RefState() const;
+    void SetSettings(const Words& words);
+    Words Settings() const;  // the stored words
+    // The words of the frames: frame number -> Word0, TpsAngle, O2Input, AtOut, Out1, Out2,
+    // Word6, Word7.
+    void SetFrameWords(std::function<std::array<uint16_t, 8>(uint32_t)> fn);
+    // Closes every open connection now (a lost link).
+    void DropLink();
+
+    // ---- what it saw ----
+    QByteArray Received(int connection = -1) const;  // every byte, or one connection's
+    std::vector<Byte> ReceivedBytes() const;
+    int CountOf(const QByteArray& pattern, int connection = -1) const;
+    // Program milliseconds without a received byte right before the first byte of the given
+    // occurrence of the pattern (in the bytes of all connections); -1 when it is not there.
+    double QuietBeforeMs(const QByteArray& pattern, int occurrence = 0) const;
+    // The longest such gap between any two bytes before the first occurrence of the pattern.
+    double LongestQuietBeforeMs(const QByteArray& pattern) const;
+    std::vector<Command> Commands() const;
+    QList<QByteArray> CommandWords() const;
+    int Connections() const;      // opened so far
+    int OpenConnections() const;  // open now
+    bool Streaming() const;       // some connection streams live frames now
+    int FramesSent() const;
+
+private:
+    struct Session;
+    void Serve(int fd, int index, uint64_t dropGeneration);
+    void Parse(Session& s, Clock::time_point now, const Faults& f);
+    bool ParseCommand(Session& s, Clock::time_point now, const Faults& f);
+    bool ParseStore(Session& s, Clock::time_point now, const Faults& f);
+    bool ParseFirmware(Session& s, Clock::time_point now, const Faults& f);
+    void HandleLong(Session& s, char second, Clock::time_point now, const Faults& f);
+    void Emit(Session& s, Clock::time_point now, const Faults& f);
+    void Queue(Session& s, const QByteArray& bytes, Clock::time_point at, const Faults& f);
+    void Write(Session& s, const QByteArray& bytes);
+    size_t Record(const QByteArray& word, const QByteArray& payload, int connection);
+    QByteArray SettingsBlock() const;
+
+    mutable std::mutex mutex_;
+    Faults faults_;
+    uint8_t version_ = 37;
+    uint8_t refState_ = 0;
+    Words settings_{};
+    std::function<std::array<uint16_t, 8>(uint32_t)> frameWords_;
+    std::vector<Byte> bytes_;
+    std::vector<Command> commands_;
+    int framesSent_ = 0;
+
+    std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> dropGeneration_{0};
+    std::atomic<int> connections_{0};
+    std::atomic<int> open_{0};
+    std::atomic<int> streaming_{0};
+    std::vector<std::thread> threads_;  // guarded by mutex_
+};
+
+}  // namespace emu
