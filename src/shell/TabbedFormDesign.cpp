@@ -48,6 +48,7 @@ QDoubleSpinBox {
     background: #2F3338; color: #E8EAED; border: 1px solid #40454C; border-radius: 8px;
     padding: 4px 8px; font-size: 15px; min-height: 28px;
 }
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { width: 0; border: none; }
 QTableWidget {
     background: #16181B; color: #E8EAED; gridline-color: #33373D; border: 1px solid #33373D;
     border-radius: 6px;
@@ -210,15 +211,15 @@ void BuildTablePage(TTabbedForm& F)
                    {F.WriteTab_rect, "WriteTab_img", &icons::Upload, 116},
                    {F.TabMore_rect, "TabMore_img", &icons::Gear, kClientWidth - 64}};
     for (const auto& b : buttons) {
+        const bool settings = b.button == F.TabMore_rect;
         b.button->setGeometry(b.x, 4, 52, 52);
-        b.button->SetRadial(0xFF5E5F63, 0xFF484F6E);
+        if (settings) b.button->SetRadial(0xFF5E5F63, 0xFF484F6E);
+        else b.button->SetRadial(kAccent, 0xFFE0B84A);
         b.button->SetRadius(-1);
-        ButtonIcon(b.button, b.image, b.icon(IconFlash(), 96), b.icon(IconLight(), 96), 13);
+        ButtonIcon(b.button, b.image, b.icon(IconFlash(), 96), b.icon(settings ? IconLight() : IconRest(), 96), 13);
     }
     IconAnimation(F.ReadTab_ani, F.ReadTab_rect->findChild<TImage*>(QStringLiteral("ReadTab_img")), 0.3, 0);
     F.ReadTab_ani.OnFinish = [&F](platform::Animation& a) { F.ReadTab_aniFinish(a); };
-    F.ReadTab_rect->SetRadial(kAccent, 0xFFE0B84A);
-    F.WriteTab_rect->SetRadial(kAccent, 0xFFE0B84A);
 
     // The tool strip with the table's interpolation buttons.
     auto* strip = Make<TRect>(page, "Rectangle8");
