@@ -2,12 +2,15 @@
 // messages, the chosen files and the airflow logic's two messages.
 #include "link/RXTX.h"
 #include "link/bluetooth/BTConfig.h"
+#include "platform/Chart.h"
 #include "settings/Table.h"
 #include "shell/DispatchRules.h"
 #include "shell/Language.h"
 #include "support/WindowFixture.h"
 
+#include <QChart>
 #include <QComboBox>
+#include <QLineSeries>
 
 namespace {
 
@@ -134,6 +137,27 @@ TEST_F(Dispatch, LiveValuesSetTheO2MeterAndTheThrottleBar)
             << "the bar rises from the bottom of its frame";
     }
     EXPECT_FALSE(shell::IsShown(Form->ThrottleMeter_rect)) << "the design keeps the bar hidden";
+}
+
+TEST_F(Dispatch, TheAngleLineStandsAtTheLiveAngleOverTheWholeHeightOfTheTransferChart)
+{
+    // The transfer characteristic's chart belongs to the settings view: five series, the live
+    // angle line last.
+    auto* chart = new platform::Chart(Form->TabItem4);
+    chart->setObjectName("TracksChart");
+    QList<QLineSeries*> series;
+    for (int i = 0; i < 5; ++i) {
+        series << new QLineSeries(chart->chart());
+        chart->chart()->addSeries(series.last());
+    }
+    series[4]->append(1, 1);
+    LiveValuesMessage m;
+    m.Raw[1] = 345;
+    Send(m);
+    ASSERT_EQ(series[4]->count(), 2);
+    EXPECT_EQ(series[4]->at(0), QPointF(34.5, 0.0));
+    EXPECT_EQ(series[4]->at(1), QPointF(34.5, 5.5));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(series[i]->count(), 0);
 }
 
 TEST_F(Dispatch, ConnectedBindsTheSettingsAndStartsTheReadOnlyWhileLiveDataIsOff)
