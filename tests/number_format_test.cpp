@@ -1,4 +1,4 @@
-// Numbers as the window shows them: half-to-even rounding, shortest form, locale separator.
+// Numbers shown as text: halves to the even neighbour, shortest form, the locale's separator.
 #include "platform/NumberFormat.h"
 
 #include <gtest/gtest.h>
@@ -8,38 +8,46 @@ namespace {
 struct Case {
     double value;
     int decimals;
-    const char* text;
+    const char* dot;
 };
 
-TEST(NumberFormat, RoundsHalfToEvenAndWritesTheShortestForm)
+TEST(NumberFormat, RoundsHalvesToEvenAndWritesTheShortestForm)
 {
-    const QLocale c(QLocale::C);
     const Case cases[] = {
-        {0.625, 2, "0.62"},       {1.875, 2, "1.88"},     {2.5, 0, "2"},          {3.5, 0, "4"},
-        {80.0, 1, "80"},          {22.5, 1, "22.5"},      {992 * 5.0 / 1023, 3, "4.848"},
-        {30 * 5.0 / 1023, 3, "0.147"}, {20 * 5.0 / 256, 2, "0.39"}, {-12.5, 1, "-12.5"},
-        {-0.0004, 3, "0"},        {0.0, 3, "0"},          {-32768 / 10.0, 1, "-3276.8"},
-        {123456789.25, 1, "123456789.2"},
+        {128.0 / 1024 * 5, 2, "0.62"},  // 0.625: the half goes down to the even 62
+        {1.875, 2, "1.88"},             // and up to the even 188
+        {512.0 / 1024 * 5, 2, "2.5"},   // no trailing zero
+        {1023.0 / 1024 * 5, 2, "5"},    // 4.995...: rounds up to a whole number
+        {0.0, 2, "0"},
+        {255.0 / 256 * 5, 2, "4.98"},
+        {32.0 / 256 * 5, 2, "0.62"},
+        {345 / 10.0, 1, "34.5"},
+        {-125 / 10.0, 1, "-12.5"},
+        {-0.004, 2, "0"},               // never "-0"
+        {-0.625, 2, "-0.62"},
+        {241 / 10.0, 1, "24.1"},
+        {800 / 10.0, 1, "80"},
+        {12345.5, 0, "12346"},          // no group separator
+        {12344.5, 0, "12344"},
     };
-    for (const Case& k : cases)
-        EXPECT_EQ(platform::FormatFixed(k.value, k.decimals, c), QString::fromLatin1(k.text))
-            << k.value << " to " << k.decimals;
-}
-
-TEST(NumberFormat, UsesTheLocaleDecimalSeparatorAndNoGroupSeparator)
-{
+    const QLocale c(QLocale::C);
     const QLocale german(QLocale::German, QLocale::Germany);
-    EXPECT_EQ(platform::FormatFixed(4.848484, 3, german), "4,848");
-    EXPECT_EQ(platform::FormatFixed(12345.5, 1, german), "12345,5");
-    EXPECT_EQ(platform::FormatFixed(-2.25, 1, german), "-2,2");
-    EXPECT_EQ(platform::FormatFixed(1234567.0, 0, QLocale(QLocale::English, QLocale::UnitedStates)), "1234567");
+    for (const Case& k : cases) {
+        const QString dot = QString::fromLatin1(k.dot);
+        EXPECT_EQ(platform::FormatFixed(k.value, k.decimals, c), dot) << k.value;
+        QString comma = dot;
+        comma.replace(QLatin1Char('.'), QLatin1Char(','));
+        EXPECT_EQ(platform::FormatFixed(k.value, k.decimals, german), comma) << k.value;
+    }
 }
 
-TEST(NumberFormat, RoundedValuesAreTheNumbersShown)
+TEST(NumberFormat, RoundingKeepsTheValueAsANumber)
 {
-    EXPECT_DOUBLE_EQ(platform::RoundHalfEven(938 * 5.0 / 1023, 3), 4.585);
-    EXPECT_DOUBLE_EQ(platform::RoundHalfEven(0.125, 2), 0.12);
-    EXPECT_DOUBLE_EQ(platform::RoundHalfEven(-0.125, 2), -0.12);
+    EXPECT_DOUBLE_EQ(platform::RoundHalfEven(0.625, 2), 0.62);
+    EXPECT_DOUBLE_EQ(platform::RoundHalfEven(34.5, 1), 34.5);
+    EXPECT_DOUBLE_EQ(platform::RoundHalfEven(2.5, 0), 2.0);
+    EXPECT_DOUBLE_EQ(platform::RoundHalfEven(3.5, 0), 4.0);
+    EXPECT_DOUBLE_EQ(platform::RoundHalfEven(-2.5, 0), -2.0);
 }
 
 }  // namespace

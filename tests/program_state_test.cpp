@@ -39,7 +39,8 @@ TEST_F(ProgramState, FirstCloseWritesACompleteFile)
     const QByteArray bytes = Stored();
     const QByteArray folder = platform::ToAnsi(Form->WorkFolder);
     ASSERT_EQ(bytes.size(), 3050 + 15 + folder.size());
-    EXPECT_EQ(bytes.mid(0, 6), QByteArray::fromHex("000000000000"));
+    EXPECT_EQ(bytes.mid(0, 6), QByteArray::fromHex("0000ff00ff00"))
+        << "the unit lists have no choice once the language has refilled them";
     EXPECT_EQ(bytes.mid(6, 4), QByteArray::fromHex("0a000000")) << "MafPulsations_nbox's design value 10";
     EXPECT_EQ(bytes.mid(34, 4), QByteArray::fromHex("00000000")) << "the dashboard chart is hidden";
     EXPECT_EQ(bytes.mid(42, 4), QByteArray::fromHex("ff000000")) << "TPS range 0..255";
@@ -70,7 +71,8 @@ TEST_F(ProgramState, ASecondRunGetsBackWhatTheFirstStored)
     EXPECT_EQ(Form->LanguageCode, 1);
     EXPECT_EQ(Form->Lang_txt->text(), "En");
     EXPECT_EQ(Control<QComboBox>("ComboBoxO2")->currentIndex(), 3);
-    EXPECT_EQ(Control<QComboBox>("ComboBoxO2Output")->currentIndex(), 0) << "255 names no item: the choice stays";
+    EXPECT_EQ(Control<QComboBox>("ComboBoxO2Output")->currentIndex(), -1)
+        << "stored as 255; the language refills the list without a choice";
     EXPECT_TRUE(Control<QRadioButton>("VFall_rb")->isChecked());
     EXPECT_EQ(Control<QDoubleSpinBox>("ForcedIdleRpm_nbox")->value(), 2500);
     EXPECT_EQ(Control<QDoubleSpinBox>("O2Offset_numbox")->value(), -25);

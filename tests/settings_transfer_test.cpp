@@ -62,8 +62,8 @@ protected:
         QLocale::setDefault(SavedLocale);
     }
 
-    // The handshake, then what the window does when the bus brings BusConnected: the flag, the
-    // model's link and the read button's animation, at whose end the settings are read.
+    // The handshake, then the link flags and the model's link as BusConnected sets them, without
+    // the read that follows it.
     void Connect()
     {
         ASSERT_NE(Form->BtMethod->GetPairedDevices(), nullptr);
@@ -72,10 +72,15 @@ protected:
         Form->Rxtx->ConverterConnected = true;
         Form->SettingsTable->SetRxtx(Form->Rxtx);
     }
+    // The handshake, then BusConnected through the bus as the link sends it: the window binds
+    // the model and starts the read button's animation, at whose end the settings are read.
     void ConnectAndRead()
     {
-        Connect();
-        Form->ReadTab_rectClick(Form->ReadTab_rect);
+        ASSERT_NE(Form->BtMethod->GetPairedDevices(), nullptr);
+        ASSERT_TRUE(Form->BtMethod->TryConnectServices(0));
+        Form->BtMethod->Connected = true;
+        BusMessage connected{BusConnected};
+        Form->Broadcaster->Broadcast(&connected);
         Clock->Advance(400);
         ProcessEvents();
     }

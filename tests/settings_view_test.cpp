@@ -85,15 +85,15 @@ TEST_F(SettingsView, APresetInTheServiceVoltsAndCountsModes)
 TEST_F(SettingsView, TheCurvesFollowTheWordsAndLeaveTheAngleLineAlone)
 {
     UseLocale(QLocale::English, QLocale::UnitedStates);
-    Form->TracksChart->AddPoint(TTabbedForm::AngleSeries, 34.5, 0);
+    Form->TracksChart->AddPoint(TTabbedForm::TracksSeries::Angle, 34.5, 0);
     Form->UpdateSettingsView();
     using P = QList<QPointF>;
-    EXPECT_EQ(Points(TTabbedForm::Track1Series), (P{{0, 0.147}, {22.5, 4.848}, {22.5, 4.848}, {90, 4.848}}));
-    EXPECT_EQ(Points(TTabbedForm::Track2Series), (P{{0, 0}, {14.4, 0}, {80, 0}}));
-    EXPECT_EQ(Points(TTabbedForm::WotSeries), (P{{80, 0}, {90, 4.585}, {90, 4.585}}));
-    EXPECT_EQ(Points(TTabbedForm::AtSeries), (P{{0, 0.39}, {85, 4.38}, {90, 4.38}}));
-    EXPECT_EQ(Points(TTabbedForm::AngleSeries), (P{{34.5, 0}}));
-    EXPECT_EQ(Form->TracksChart->SeriesName(TTabbedForm::AngleSeries), "AngleSeries");
+    EXPECT_EQ(Points(TTabbedForm::TracksSeries::Track1), (P{{0, 0.147}, {22.5, 4.848}, {22.5, 4.848}, {90, 4.848}}));
+    EXPECT_EQ(Points(TTabbedForm::TracksSeries::Track2), (P{{0, 0}, {14.4, 0}, {80, 0}}));
+    EXPECT_EQ(Points(TTabbedForm::TracksSeries::Wot), (P{{80, 0}, {90, 4.585}, {90, 4.585}}));
+    EXPECT_EQ(Points(TTabbedForm::TracksSeries::At), (P{{0, 0.39}, {85, 4.38}, {90, 4.38}}));
+    EXPECT_EQ(Points(TTabbedForm::TracksSeries::Angle), (P{{34.5, 0}}));
+    EXPECT_EQ(Form->TracksChart->SeriesName(TTabbedForm::TracksSeries::Angle), "AngleSeries");
     EXPECT_EQ(Form->TracksChart->AxisMax(platform::Chart::Axis::Bottom), 90);
     EXPECT_EQ(Form->TracksChart->AxisMax(platform::Chart::Axis::Left), 5.5);
 
@@ -101,7 +101,7 @@ TEST_F(SettingsView, TheCurvesFollowTheWordsAndLeaveTheAngleLineAlone)
     W()[6] = 950;
     W()[0] = -1023;
     Form->UpdateSettingsView();
-    EXPECT_EQ(Points(TTabbedForm::Track1Series), (P{{0, -5}, {90, 4.848}, {95, 4.848}, {95, 4.848}}));
+    EXPECT_EQ(Points(TTabbedForm::TracksSeries::Track1), (P{{0, -5}, {90, 4.848}, {95, 4.848}, {95, 4.848}}));
     EXPECT_EQ(Form->RbHyst2->text(), "α hyst=95°");
     EXPECT_EQ(Form->RB_OUT1_MIN->text(), "Min=-5V");
 }

@@ -75,7 +75,8 @@ TEST_F(WindowFixture, EveryDesignComponentCarriesItsNameAndTheToastLiesOverThePa
     const auto at = [&](QWidget* w) { return children.indexOf(w); };
     EXPECT_LT(at(Form->MTabControl), at(Form->ToastLayout));
     EXPECT_LT(at(Form->Rectangle18), at(Form->ToastLayout));
-    EXPECT_LT(at(Form->ToastLayout), at(Form->BtTime_lbl));
+    EXPECT_LT(at(Form->ToastLayout), at(Form->BtAniIndicator)) << "the countdown is drawn over the toast";
+    EXPECT_EQ(Form->BtTime_lbl->parentWidget(), Form->BtAniIndicator);
 }
 
 TEST_F(WindowFixture, CloseWhileLiveDataRunsStopsItFirst)

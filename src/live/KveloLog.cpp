@@ -11,3 +11,7 @@ TKveloLog::~TKveloLog() = default;
 void TKveloLog::Dispatch(BusMessage*) {}
 
 void TKveloLog::InitCharts(platform::Chart*, platform::Chart*, Table*, QWidget*) {}
+
+void TKveloLog::SaveLog(const QString&) {}
+
+void TKveloLog::OpenLog(const QString&) {}

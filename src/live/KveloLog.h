@@ -22,6 +22,9 @@ public:
 
     void Dispatch(BusMessage* Message) override;
     void InitCharts(platform::Chart* ChartLog, platform::Chart* ChartO2, Table* Settings, QWidget* ButtonBox);
+    // Data log files.
+    void SaveLog(const QString& FileName);
+    void OpenLog(const QString& FileName);
 
     TKveloBroadcaster* Broadcaster;
     TRXTX* Rxtx;

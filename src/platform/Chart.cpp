@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QPen>
 #include <QValueAxis>
@@ -36,6 +37,8 @@ void Chart::SetTheme(uint32_t background, uint32_t text, uint32_t grid)
     theme_ = {background, text, grid, true};
     chart()->setBackgroundBrush(ColourOf(background));
     chart()->setPlotAreaBackgroundVisible(false);
+    chart()->layout()->setContentsMargins(0, 0, 0, 0);
+    chart()->setBackgroundRoundness(0);
     view_->setBackgroundBrush(ColourOf(background));
     for (QValueAxis* a : {bottom_, left_})
         if (a) ApplyTheme(a);
@@ -45,6 +48,9 @@ void Chart::ApplyTheme(QValueAxis* axis)
 {
     if (!theme_.set) return;
     axis->setLabelsColor(ColourOf(theme_.text));
+    QFont labels = axis->labelsFont();
+    labels.setPixelSize(9);
+    axis->setLabelsFont(labels);
     axis->setGridLineColor(ColourOf(theme_.grid));
     axis->setLinePenColor(ColourOf(theme_.grid));
 }

@@ -7,28 +7,23 @@ namespace platform {
 double RoundHalfEven(double value, int decimals)
 {
     if (!std::isfinite(value)) return value;
-    const long double scale = std::pow(10.0L, decimals);
+    const long double scale = std::pow(10.0L, static_cast<long double>(decimals));
     const long double scaled = static_cast<long double>(value) * scale;
-    if (!std::isfinite(scaled)) return value;
-    // nearbyint rounds in the current rounding mode, which is to-nearest, ties to even.
-    const long double rounded = std::nearbyint(scaled) / scale;
-    return static_cast<double>(rounded);
+    const long double floor = std::floor(scaled);
+    const long double diff = scaled - floor;
+    long double rounded;
+    if (diff > 0.5L) rounded = floor + 1.0L;
+    else if (diff < 0.5L) rounded = floor;
+    else rounded = std::fmod(floor, 2.0L) == 0.0L ? floor : floor + 1.0L;
+    return static_cast<double>(rounded / scale);
 }
 
 QString FormatNumber(double value, const QLocale& locale)
 {
     if (value == 0.0) value = 0.0;  // no "-0"
-    QString text;
-    if (!std::isfinite(value)) {
-        text = QString::number(value);
-    } else {
-        // 'g' with 15 significant digits gives the shortest form of a rounded number; it only
-        // switches to an exponent for very large or very small magnitudes.
-        text = QString::number(value, 'g', 15);
-    }
-    const QString point = locale.decimalPoint();
-    if (point != QLatin1String(".")) text.replace(QLatin1Char('.'), point);
-    return text;
+    QLocale plain = locale;
+    plain.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return plain.toString(value, 'g', 15);
 }
 
 QString FormatFixed(double value, int decimals, const QLocale& locale)

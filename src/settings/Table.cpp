@@ -198,3 +198,11 @@ void Table::WaitForLinkJob()
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
+
+void Table::SaveToFile(const QString&, int32_t) {}
+
+void Table::LoadFromFile(const QString&, int32_t) {}
+
+void Table::SendTabToRam() {}
+
+void Table::SetDashGradientColor(uint32_t) {}

@@ -86,6 +86,12 @@ public:
     // Waits until a running store has ended, serving the UI thread meanwhile.
     void WaitForLinkJob();
 
+    // ---- files and the airflow table (stand-ins until their features come) ------------------
+    void SaveToFile(const QString& FileName, int32_t Kind);
+    void LoadFromFile(const QString& FileName, int32_t Kind);
+    void SendTabToRam();
+    void SetDashGradientColor(uint32_t Colour);
+
     std::shared_ptr<TLinkJob> Job = std::make_shared<TLinkJob>();
 
     Words Settings = Words(SettingsCount, 0);

@@ -1,10 +1,24 @@
 #pragma once
-// The window's texts in Russian (0) and English (1).
+// The window's texts in Russian (0) and English (1). Every function reaches the main window
+// through the global TabbedForm and sets the texts of its components by their design names.
 
 #include <QString>
 
 // The toast text of the table page's defaults button, set with the language.
 extern QString LangDefaults;
 
-// Sets every language-dependent text of the main window and the prompt folder.
+// Everything below, in this order: main texts (with the setup texts), message texts, the prompt
+// folder, the hot-key help.
 void SetLanguage(int Code);
+
+// The connection page's title, the chart buttons and the TPS setup's throttle positions; then
+// ApplySetupTexts.
+void ApplyMainTexts(int Code);
+// The setup panels' captions and the two unit lists (refilled, with no item selected).
+void ApplySetupTexts(int Code);
+// LangDefaults.
+void ApplyMessageTexts(int Code);
+// SoundFolder: "Sound/Ru/" for 0, "Sound/Ru/en" for 1.
+void ApplySoundFolder(int Code);
+// The 18 lines of the hot-key help in Memo1.
+void ApplyHotKeyHelp(int Code);

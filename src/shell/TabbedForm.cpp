@@ -205,8 +205,6 @@ void TTabbedForm::showEvent(QShowEvent* event)
     if (!event->spontaneous()) platform::GuardedCall([this] { FormShow(this); });
 }
 
-void TTabbedForm::Dispatch(BusMessage*) {}
-
 void TTabbedForm::StartStop_rectClick(QObject*)
 {
     if (!Rxtx->ConverterConnected) {

@@ -13,6 +13,8 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTableWidget>
@@ -53,9 +55,39 @@ public:
     void ToastMessage_Off(QString Text);
     void ToastAnimationFinish(platform::Animation& Sender);
 
-    // Meter modes.
+    // Bluetooth page and link watch. BluetoothButtonTap is the Tag 0 case of BTTabSel_rectClick.
+    void BluetoothButtonTap();
+    void StartReconnection();
+    void TimerBTTimer(QObject* Sender);
+    void TextConnectionChange(QObject* Sender);
+
+    // Pages, bottom bar, slide-in panels, hot-key help, language and meter modes.
+    void BTTabSel_rectClick(QObject* Sender);
+    void BTTabSel_aniFinish(platform::Animation& Sender);
+    void About_ImageButtonClick(QObject* Sender);
+    void About_BitAniFinish(platform::Animation& Sender);
+    void Lang_txtClick(QObject* Sender);
+    void TabMore_rectClick(QObject* Sender);
+    void TabMoreImg_aniFinish(platform::Animation& Sender);
+    void TabMoreLayout_aniFinish(platform::Animation& Sender);
+    void LogSetup_rectClick(QObject* Sender);
+    void LogSetup_aniFinish(platform::Animation& Sender);
+    void LogSetupLayout_aniFinish(platform::Animation& Sender);
+    void BtnOkClosesViewClick(QObject* Sender);
     void ResetMeterModeButtons();
     void LangAnimationFinish(platform::Animation& Sender);
+
+    // Handlers of the settings and live-data features that the bus handler and the page bar
+    // reach.
+    void ReadTab_rectClick(QObject* Sender);
+    void ReadTab_aniFinish(platform::Animation& Sender);
+    void DashApplyToTable_rectClick(QObject* Sender);
+    void DashAutoRectClick(QObject* Sender);
+    void Corr_numboxChange(QObject* Sender);
+    void StartFirmwareUpdate(const QString& FileName);
+    void Throttle_aniFinish(platform::Animation& Sender);
+    void Ox_aniFinish(platform::Animation& Sender);
+    void CorrSetup_aniFinish(platform::Animation& Sender);
 
     // Live data start/stop button.
     void StartStop_rectClick(QObject* Sender);
@@ -81,6 +113,11 @@ public:
     uint8_t KickDownCellIndex = 0;
     int32_t BtCountdown = 0;
     int32_t ServiceTapCount = 0;
+    // The link watch: the link was up at the last tick that looked at it.
+    bool WasConnected = false;
+    // The prompt chosen for the last autocorrection step (not played), and the no-repeat flag.
+    QString AutoCorrPrompt;
+    bool AutoCorrPromptNoRepeat = false;
 
     // ---- components of the window design -------------------------------------------------
     // Pages.
@@ -102,19 +139,58 @@ public:
     shell::TRect* RoundRect1 = nullptr;
     shell::TText* Lang_txt = nullptr;
     shell::TImage* About_ImageButton = nullptr;
+    shell::TImage* BTTabSel_img = nullptr;
+    shell::TImage* DashTabSel_img = nullptr;
+    shell::TImage* LogTabSel_img = nullptr;
+    shell::TImage* MoreTabSel_img = nullptr;
+    shell::TImage* TabTabSel_img = nullptr;
+    platform::Animation BTTabSel_ani, TabTabSel_ani, LogTabSel_ani, DashTabSel_ani, MoreTabSel_ani;
+    platform::Animation About_BitAni;
     platform::Animation LangAnimation;
 
-    // Connection page.
+    // Connection page, and the link-watch overlay drawn over every page.
+    shell::TRect* Marker_rect = nullptr;
+    shell::TRect* Rectangle1 = nullptr;
+    shell::TText* Bt_txt = nullptr;
     shell::TMemo* TextConnection = nullptr;
+    shell::TLayout* Hotkeys_layout = nullptr;
+    shell::TMemo* Memo1 = nullptr;
+    shell::TRect* BtAniRect = nullptr;
+    shell::TActivityIndicator* BtAniIndicator = nullptr;
     shell::TText* BtTime_lbl = nullptr;
 
-    // Dashboard.
+    // Dashboard: the top button row.
+    shell::TLayout* Menu_lay = nullptr;
+    shell::TRect* DashReadTab_rect = nullptr;
+    shell::TRect* DashWriteTab_rect = nullptr;
     shell::TRect* StartStop_rect = nullptr;
     shell::TImage* Start_img = nullptr;
     shell::TImage* Stop_img = nullptr;
     shell::TImage* GStart_img = nullptr;
     shell::TImage* GStop_img = nullptr;
     shell::TRect* DashMore_rect = nullptr;
+    shell::TRect* RoundRect8 = nullptr;
+    // Dashboard: the throttle meter and the output readings.
+    shell::TRect* Throttle_rect = nullptr;
+    shell::TImage* Throttle_img = nullptr;
+    QDoubleSpinBox* TPSAngle_numbox = nullptr;
+    shell::TRect* ThrottleMeter_rect = nullptr;
+    shell::TRect* Out1Rect = nullptr;
+    shell::TRect* Out2Rect = nullptr;
+    shell::TText* Out1_lbl = nullptr;
+    shell::TText* Out2_lbl = nullptr;
+    shell::TText* At_lbl = nullptr;
+    shell::TRect* OxMeter_rect = nullptr;
+    shell::TText* OxValue_lbl = nullptr;
+    platform::Animation Throttle_ani, Ox_ani, CorrSetup_ani;
+    // Dashboard: the correction controls and the chart (hidden in the design).
+    QDoubleSpinBox* Corr_numbox = nullptr;
+    shell::TRect* DashAutoRect = nullptr;
+    shell::TImage* DashAutoDisabled_img = nullptr;
+    shell::TImage* DashAutoEnabled_img = nullptr;
+    shell::TRect* DashApplyToTable_rect = nullptr;
+    platform::Animation DashApplyToTable_ani;
+    shell::TRect* DashMafMeter_rect = nullptr;
     shell::TText* Corr_txt = nullptr;
     platform::Chart* DashChart = nullptr;
     shell::TLayout* TPS_layout = nullptr;
@@ -129,7 +205,18 @@ public:
     shell::TImage*& TpsMultimeter1_img = MeterImages[0];
     platform::Animation One_ani, Two_ani, AT_ani, REF_ani, O2_ani, IAT_ani;
 
+    // Dashboard: the setup panels.
+    shell::TLayout* TPS_Setup_layout = nullptr;
+    shell::TLayout* Oxygen_Sensor_layout = nullptr;
+    shell::TLayout* Corr_Setup_layout = nullptr;
+    QComboBox* ComboBoxO2 = nullptr;
+
     // Table page and its settings panel.
+    shell::TRect* ReadTab_rect = nullptr;
+    shell::TRect* WriteTab_rect = nullptr;
+    platform::Animation ReadTab_ani;
+    shell::TRect* TabMore_rect = nullptr;
+    platform::Animation TabMoreImg_ani, TabMoreRect_ani, TabMoreLayout_ani;
     platform::Chart* TableChart = nullptr;
     shell::TTabControl* Table_tabcontrol = nullptr;
     shell::TLayout* TabMore_layt = nullptr;
@@ -150,6 +237,8 @@ public:
     platform::Chart* ChartO2 = nullptr;
     shell::TLayout* LogSetup_layt = nullptr;
     QScrollArea* Log_VScrlBox = nullptr;
+    shell::TRect* LogSetup_rect = nullptr;
+    platform::Animation LogSetup_ani, LogSetupRect_ani, LogSetupLayout_ani;
 
     // O2 sensor panel.
     QTableWidget* StringGrid2 = nullptr;
@@ -166,10 +255,9 @@ public:
     platform::MediaPlayer MediaPlayer1;
 
     // ---- settings ------------------------------------------------------------------------
-    // Read and write buttons (Tag: 0 read, 1 store on the table page; 2 read, 3 store on the
-    // dashboard; 4 the engine-temperature toggle).
-    void ReadTab_rectClick(QObject* Sender);
-    void ReadTab_aniFinish(platform::Animation& Sender);
+    // ReadTab_rectClick and ReadTab_aniFinish (above) serve every read and write button by its
+    // Tag: 0 read, 1 store on the table page; 2 read, 3 store on the dashboard; 4 the
+    // engine-temperature toggle.
     void Defaults_rctClick(QObject* Sender);
     void Defaults_aniFinish(platform::Animation& Sender);
     // The +/- editor, its auto-repeat and the preset choice.
@@ -191,10 +279,7 @@ public:
     int32_t RepeatTicks = 0;
     int32_t HeldTag = 0;
 
-    // Dashboard: the top button row with the read and write buttons.
-    shell::TLayout* Menu_lay = nullptr;
-    shell::TRect* DashReadTab_rect = nullptr;
-    shell::TRect* DashWriteTab_rect = nullptr;
+    // Dashboard: the animations of the read and write buttons of the top row.
     platform::Animation DashReadTab_ani, DashWriteTab_ani;
     shell::TRect* DashEngineTemp_rect = nullptr;  // hidden
     platform::Animation DashEngineTemp_ani;
@@ -204,7 +289,9 @@ public:
     // Dashboard: the transfer characteristic; series 0 Track1Series, 1 Track2Series,
     // 2 WotSeries, 3 AtSeries, 4 AngleSeries (the live throttle angle).
     platform::Chart* TracksChart = nullptr;
-    enum TracksSeries { Track1Series = 0, Track2Series = 1, WotSeries = 2, AtSeries = 3, AngleSeries = 4 };
+    struct TracksSeries {
+        enum : int { Track1 = 0, Track2 = 1, Wot = 2, At = 3, Angle = 4 };
+    };
     // Dashboard: the word buttons (group ChooseButtons) and the editor.
     QButtonGroup* ChooseButtons = nullptr;
     shell::TLayout* Layout10 = nullptr;  // RbAlpha with MinusBtn and PlusBtn
@@ -231,10 +318,8 @@ public:
     QComboBox* SettingsCombo = nullptr;
     QCheckBox* K1Fixed_checkbox = nullptr;  // hidden
     QCheckBox* K2Fixed_checkbox = nullptr;  // hidden
-    // Table page: its read, write and defaults buttons.
-    shell::TRect* ReadTab_rect = nullptr;
-    shell::TRect* WriteTab_rect = nullptr;
-    platform::Animation ReadTab_ani, WriteTab_ani;
+    // Table page: the write button's animation and the defaults button.
+    platform::Animation WriteTab_ani;
     shell::TRect* Defaults_rct = nullptr;
     platform::Animation Defaults_ani;
     // More page: its background (service taps) and the counts option.

@@ -250,19 +250,19 @@ void TTabbedForm::UpdateSettingsView()
     if (mode == Mode::Normal) HystV_lbl->setText(volts("Hyst V=", 1));
 
     // 3. The curves; AngleSeries belongs to the live values.
-    for (int s : {Track1Series, Track2Series, WotSeries, AtSeries}) TracksChart->ClearSeries(s);
+    for (int s : {TracksSeries::Track1, TracksSeries::Track2, TracksSeries::Wot, TracksSeries::At}) TracksChart->ClearSeries(s);
     const auto add = [&](int s, double x, double y) { TracksChart->AddPoint(s, x, y); };
-    add(Track1Series, 0, V(0));
-    add(Track1Series, A(6), V(1));
-    add(Track1Series, A(6), V(9));
-    add(Track1Series, 90, V(9));
-    add(Track2Series, 0, V(11));
-    add(Track2Series, A(3), V(11));
-    add(Track2Series, A(7), V(12));
-    add(WotSeries, A(7), V(12));
-    add(WotSeries, A(13), V(8));
-    add(WotSeries, 90, V(8));
-    add(AtSeries, 0, VA(4));
-    add(AtSeries, 85, VA(5));
-    add(AtSeries, 90, VA(5));
+    add(TracksSeries::Track1, 0, V(0));
+    add(TracksSeries::Track1, A(6), V(1));
+    add(TracksSeries::Track1, A(6), V(9));
+    add(TracksSeries::Track1, 90, V(9));
+    add(TracksSeries::Track2, 0, V(11));
+    add(TracksSeries::Track2, A(3), V(11));
+    add(TracksSeries::Track2, A(7), V(12));
+    add(TracksSeries::Wot, A(7), V(12));
+    add(TracksSeries::Wot, A(13), V(8));
+    add(TracksSeries::Wot, 90, V(8));
+    add(TracksSeries::At, 0, VA(4));
+    add(TracksSeries::At, 85, VA(5));
+    add(TracksSeries::At, 90, VA(5));
 }

@@ -5,6 +5,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
 
 namespace shell {
 
@@ -86,6 +90,12 @@ void TRect::SetNoFill()
     update();
 }
 
+void TRect::SetFillKind(Fill kind)
+{
+    fill_ = kind;
+    update();
+}
+
 void TRect::SetFirstColour(uint32_t argb)
 {
     first_ = argb;
@@ -111,6 +121,7 @@ void TRect::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) p.setOpacity(0.35);
     const double inset = strokeWidth_ / 2.0;
     const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     const double radius = radius_ < 0 ? std::min(r.width(), r.height()) / 2.0 : radius_;
@@ -194,14 +205,40 @@ void TImage::SetPixmap(const QPixmap& pixmap)
     update();
 }
 
+void TImage::SetPixmaps(const QPixmap& first, const QPixmap& second, double blend)
+{
+    pixmap_ = first;
+    second_ = second;
+    blend_ = blend;
+    update();
+}
+
+void TImage::SetBlend(double blend)
+{
+    blend_ = std::clamp(blend, 0.0, 1.0);
+    update();
+}
+
 void TImage::paintEvent(QPaintEvent*)
 {
     if (pixmap_.isNull()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSize s = pixmap_.size().scaled(size(), Qt::KeepAspectRatio);
-    const QRect target(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s);
-    p.drawPixmap(target, pixmap_);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double base = isEnabled() ? 1.0 : 0.35;
+    const auto draw = [&](const QPixmap& pm, double opacity) {
+        if (pm.isNull() || opacity <= 0.0) return;
+        const QSize s = pm.size().scaled(size(), Qt::KeepAspectRatio);
+        const QRect target(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s);
+        p.setOpacity(base * opacity);
+        p.drawPixmap(target, pm);
+    };
+    if (second_.isNull()) {
+        draw(pixmap_, 1.0);
+    } else {
+        draw(pixmap_, 1.0 - blend_);
+        draw(second_, blend_);
+    }
 }
 
 void TImage::mousePressEvent(QMouseEvent* e) { pressed_ = TapStarts(e); }
@@ -225,6 +262,90 @@ void TTabControl::SetTabIndex(int index)
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
+}
+
+void TMemo::SetWatermark(const QPixmap& pixmap)
+{
+    watermark_ = pixmap;
+    viewport()->update();
+}
+
+void TMemo::SetCanvasColour(uint32_t argb)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Argb(argb));
+    setPalette(pal);
+}
+
+void TMemo::paintEvent(QPaintEvent* e)
+{
+    if (!watermark_.isNull() && document()->isEmpty()) {
+        QPainter p(viewport());
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize s = watermark_.size().scaled(viewport()->size() * 0.5, Qt::KeepAspectRatio);
+        const QRect target(QPoint((viewport()->width() - s.width()) / 2, (viewport()->height() - s.height()) / 2), s);
+        p.drawPixmap(target, watermark_);
+    }
+    QPlainTextEdit::paintEvent(e);
+}
+
+// ---- TActivityIndicator ------------------------------------------------------------------
+
+namespace {
+constexpr int kIndicatorDots = 12;
+constexpr int kIndicatorStepMs = 80;
+}  // namespace
+
+TActivityIndicator::TActivityIndicator(QWidget* parent) : QWidget(parent) {}
+
+void TActivityIndicator::SetColour(uint32_t argb)
+{
+    colour_ = argb;
+    update();
+}
+
+void TActivityIndicator::SetRing(QPointF centre, double radius)
+{
+    centre_ = centre;
+    radius_ = radius;
+    update();
+}
+
+void TActivityIndicator::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QPointF c = radius_ > 0 ? centre_ : QPointF(width() / 2.0, height() / 2.0);
+    const double r = radius_ > 0 ? radius_ : std::min(width(), height()) / 2.0 - 8;
+    const double dot = std::max(3.0, r * 0.12);
+    for (int i = 0; i < kIndicatorDots; ++i) {
+        // The dot at the head of the turn is the brightest; the others fade behind it.
+        const int age = (step_ - i + kIndicatorDots) % kIndicatorDots;
+        QColor colour = Argb(colour_);
+        colour.setAlphaF(std::max(0.15, 1.0 - age / double(kIndicatorDots)));
+        const double angle = 2 * M_PI * i / kIndicatorDots;
+        const QPointF at(c.x() + r * std::sin(angle), c.y() - r * std::cos(angle));
+        p.setBrush(colour);
+        p.drawEllipse(at, dot, dot);
+    }
+}
+
+void TActivityIndicator::showEvent(QShowEvent*)
+{
+    if (!timer_) timer_ = startTimer(kIndicatorStepMs);
+}
+
+void TActivityIndicator::hideEvent(QHideEvent*)
+{
+    if (timer_) killTimer(timer_);
+    timer_ = 0;
+}
+
+void TActivityIndicator::timerEvent(QTimerEvent*)
+{
+    step_ = (step_ + 1) % kIndicatorDots;
+    update();
 }
 
 }  // namespace shell

@@ -46,6 +46,8 @@ public:
     void SetRadial(uint32_t first, uint32_t second);
     void SetLinear(uint32_t first, uint32_t second);
     void SetNoFill();
+    // Switches between the kinds of fill and keeps the colours.
+    void SetFillKind(Fill kind);
     // The first colour of a gradient (or the solid colour).
     void SetFirstColour(uint32_t argb);
     uint32_t FirstColour() const { return first_; }
@@ -96,13 +98,17 @@ private:
     bool pressed_ = false;
 };
 
-// A picture drawn to fit its box, keeping its aspect ratio.
+// A picture drawn to fit its box, keeping its aspect ratio. With a second picture it shows a
+// blend of the two: 0 the first, 1 the second (the look of a button's press animation).
 class TImage : public QWidget, public Component {
     Q_OBJECT
 public:
     explicit TImage(QWidget* parent = nullptr);
     void SetPixmap(const QPixmap& pixmap);
     const QPixmap& Pixmap() const { return pixmap_; }
+    void SetPixmaps(const QPixmap& first, const QPixmap& second, double blend);
+    void SetBlend(double blend);
+    double Blend() const { return blend_; }
 
 signals:
     void Clicked(QWidget* sender);
@@ -114,6 +120,8 @@ protected:
 
 private:
     QPixmap pixmap_;
+    QPixmap second_;
+    double blend_ = 0.0;
     bool pressed_ = false;
 };
 
@@ -135,11 +143,43 @@ public:
     TabPosition Position = TabPosition::Top;
 };
 
-// The multi-line read-only text of the connection log.
+// A multi-line read-only text. While it is empty it may show a faint picture in its middle.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit TMemo(QWidget* parent = nullptr);
+    void SetWatermark(const QPixmap& pixmap);
+    // The fill of the text area.
+    void SetCanvasColour(uint32_t argb);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QPixmap watermark_;
+};
+
+// A busy indicator: a ring of dots that turns while the indicator is shown.
+class TActivityIndicator : public QWidget, public Component {
+    Q_OBJECT
+public:
+    explicit TActivityIndicator(QWidget* parent = nullptr);
+    void SetColour(uint32_t argb);
+    // Centre of the ring inside the indicator, and its radius.
+    void SetRing(QPointF centre, double radius);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+    void timerEvent(QTimerEvent*) override;
+
+private:
+    uint32_t colour_ = 0xFFFFFF00;
+    QPointF centre_;
+    double radius_ = 0;
+    int step_ = 0;
+    int timer_ = 0;
 };
 
 }  // namespace shell

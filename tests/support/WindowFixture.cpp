@@ -4,7 +4,9 @@
 #include "platform/Ui.h"
 #include "shell/File.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QMouseEvent>
 
 namespace testsupport {
 
@@ -44,6 +46,22 @@ void WindowFixture::RecreateWindow()
     platform::ui::testing::Reset();
     Dialogs.Clear();
     CreateWindow();
+}
+
+void WindowFixture::Tap(QWidget* target)
+{
+    ASSERT_NE(target, nullptr);
+    QWidget* window = target->window();
+    const QPoint at = target->mapTo(window, target->rect().center());
+    QWidget* hit = window->childAt(at);
+    ASSERT_NE(hit, nullptr) << "nothing to tap at the middle of " << target->objectName().toStdString();
+    const QPointF local = hit->mapFrom(window, at);
+    const QPointF global = window->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(hit, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(hit, &release);
+    ProcessEvents();
 }
 
 void WindowFixture::TearDown()

@@ -26,6 +26,10 @@ protected:
     // Destroys the window (as the program's end does) and makes a new one, as a next run would.
     void RecreateWindow();
 
+    // A finger's tap on the middle of a component: pressed and released on whatever the window
+    // shows there (a picture that takes no input lets the tap through to what lies below).
+    void Tap(QWidget* target);
+
     template <typename T>
     T* Find(const char* name) const
     {
