@@ -298,16 +298,22 @@ void FakeBluez::Connect(const QDBusMessage& message, const FakeDevice& device)
     call.setArguments({QVariant::fromValue(QDBusObjectPath(device.path)),
                        QVariant::fromValue(QDBusUnixFileDescriptor(ends[0])), QVariantMap{}});
     ::close(ends[0]);  // the message holds its own copy
-    const QDBusMessage answer = connection.call(call, QDBus::Block, 5000);
-    if (answer.type() != QDBusMessage::ReplyMessage) {
-        ::close(ends[1]);
-        connection.send(message.createErrorReply(QStringLiteral("org.bluez.Error.Failed"), answer.errorMessage()));
-        return;
-    }
+    // The device end is ready before the profile hears of the link: the product may use the link
+    // as soon as NewConnection reaches it, before this call returns.
     {
         std::lock_guard lock(mutex_);
         if (deviceEnd_ >= 0) ::close(deviceEnd_);
         deviceEnd_ = ends[1];
+    }
+    const QDBusMessage answer = connection.call(call, QDBus::Block, 5000);
+    if (answer.type() != QDBusMessage::ReplyMessage) {
+        {
+            std::lock_guard lock(mutex_);
+            if (deviceEnd_ == ends[1]) deviceEnd_ = -1;
+        }
+        ::close(ends[1]);
+        connection.send(message.createErrorReply(QStringLiteral("org.bluez.Error.Failed"), answer.errorMessage()));
+        return;
     }
     connection.send(message.createReply());
 }
