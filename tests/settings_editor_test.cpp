@@ -177,11 +177,6 @@ struct EditorWindow : testsupport::WindowFixture {
                       Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(w, &e);
     }
-    void Tap(QWidget* w)
-    {
-        Press(w);
-        Release(w);
-    }
 };
 
 TEST_F(EditorWindow, ATapStepsOnceAndAHeldButtonRepeatsFasterAndFaster)

@@ -98,11 +98,6 @@ protected:
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(w, &e);
     }
-    void Tap(QWidget* w)
-    {
-        MouseTo(w, QEvent::MouseButtonPress);
-        MouseTo(w, QEvent::MouseButtonRelease);
-    }
 
     // The payloads of the apply commands the converter got.
     QList<QByteArray> Applies() const
