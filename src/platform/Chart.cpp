@@ -1,36 +1,58 @@
 #include "platform/Chart.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
 #include <QLineSeries>
+#include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPen>
+#include <QRubberBand>
+#include <QTime>
+#include <QTimer>
 #include <QValueAxis>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace platform {
+
+namespace {
+QColor ColourOf(uint32_t argb) { return QColor((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, (argb >> 24) & 0xFF); }
+
+constexpr int kLongTapMs = 700;
+constexpr double kTapSlop = 8;   // pixels a finger may wander during a tap
+constexpr double kDragMin = 4;   // pixels of a drag before it zooms
+}  // namespace
 
 Chart::Chart(QWidget* parent) : QWidget(parent), view_(new QChartView(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
+    view_->setFrameShape(QFrame::NoFrame);
     view_->setRenderHint(QPainter::Antialiasing);
+    view_->setRubberBand(QChartView::NoRubberBand);
+    view_->viewport()->installEventFilter(this);
     view_->chart()->legend()->hide();
     view_->chart()->setMargins(QMargins(4, 4, 4, 4));
+    longTap_ = new QTimer(this);
+    longTap_->setSingleShot(true);
+    longTap_->setInterval(kLongTapMs);
+    connect(longTap_, &QTimer::timeout, this, [this] {
+        drag_ = Drag::None;
+        if (band_) band_->hide();
+        RaiseGesture(LongTapGesture);
+    });
 }
 
 Chart::~Chart() = default;
 
 QChart* Chart::chart() const { return view_->chart(); }
 
-}  // namespace platform
-
-namespace platform {
-
-namespace {
-QColor ColourOf(uint32_t argb) { return QColor((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, (argb >> 24) & 0xFF); }
-}  // namespace
+// ---- look ---------------------------------------------------------------------------------------
 
 void Chart::SetTheme(uint32_t background, uint32_t text, uint32_t grid)
 {
@@ -55,12 +77,104 @@ void Chart::ApplyTheme(QValueAxis* axis)
     axis->setLinePenColor(ColourOf(theme_.grid));
 }
 
+void Chart::SetBackgroundGradient(uint32_t top, uint32_t middle, uint32_t bottom)
+{
+    gradient_ = {top, middle, bottom, true};
+    ApplyGradient();
+}
+
+void Chart::SetGradientMiddle(uint32_t middle)
+{
+    gradient_.middle = middle;
+    if (gradient_.set) ApplyGradient();
+}
+
+void Chart::ApplyGradient()
+{
+    QLinearGradient g(0, 0, 0, 1);
+    g.setCoordinateMode(QGradient::ObjectBoundingMode);
+    g.setColorAt(0, ColourOf(gradient_.top));
+    g.setColorAt(0.5, ColourOf(gradient_.middle));
+    g.setColorAt(1, ColourOf(gradient_.bottom));
+    chart()->setBackgroundBrush(g);
+    chart()->setPlotAreaBackgroundVisible(false);
+}
+
+void Chart::SetAxisTitle(Axis axis, const QString& text, uint32_t colour, int pixelSize)
+{
+    QValueAxis* a = EnsureAxis(axis);
+    a->setTitleText(text);
+    a->setTitleBrush(ColourOf(colour));
+    QFont f = a->titleFont();
+    f.setPixelSize(pixelSize);
+    a->setTitleFont(f);
+    a->setTitleVisible(!text.isEmpty());
+}
+
+QString Chart::AxisTitle(Axis axis) const
+{
+    const QValueAxis* a = axis == Axis::Bottom ? bottom_ : left_;
+    return a ? a->titleText() : QString();
+}
+
+void Chart::SetTimeLabels(bool on)
+{
+    if (on == timeLabels_) return;
+    timeLabels_ = on;
+    if (!bottom_) return;
+    // Swap the bottom axis for one of the other kind, keeping its range and look.
+    const double min = bottom_->min(), max = bottom_->max();
+    for (Series& s : series_) s.line->detachAxis(bottom_);
+    chart()->removeAxis(bottom_);
+    delete bottom_;
+    bottom_ = nullptr;
+    EnsureAxis(Axis::Bottom)->setRange(min, max);
+    UpdateTimeLabels();
+}
+
+void Chart::UpdateTimeLabels()
+{
+    auto* axis = qobject_cast<QCategoryAxis*>(bottom_);
+    if (!axis || !timeLabels_) return;
+    for (const QString& label : axis->categoriesLabels()) axis->remove(label);
+    const double min = axis->min(), max = axis->max();
+    const double span = max - min;
+    if (!(span > 0)) return;
+    const int labels = std::max(2, width() / 90);
+    static const double steps[] = {20, 40, 100, 200, 500, 1000, 2000, 5000, 10000, 15000, 30000, 60000,
+                                   120000, 300000, 600000, 900000, 1800000, 3600000, 7200000, 21600000};
+    double step = steps[std::size(steps) - 1];
+    for (double s : steps)
+        if (span / s <= labels) {
+            step = s;
+            break;
+        }
+    axis->setStartValue(min);
+    constexpr double day = 86400000.0;
+    for (double v = std::ceil(min / step) * step; v <= max; v += step) {
+        const double inDay = std::fmod(std::fmod(v, day) + day, day);
+        const QString text = QTime::fromMSecsSinceStartOfDay(static_cast<int>(std::llround(inDay) % 86400000))
+                                 .toString(QStringLiteral("h:m:s:z"));
+        if (axis->categoriesLabels().contains(text)) continue;
+        axis->append(text, v);
+    }
+}
+
+// ---- axes -----------------------------------------------------------------------------------------
+
 QValueAxis* Chart::EnsureAxis(Axis axis)
 {
     QValueAxis*& slot = axis == Axis::Bottom ? bottom_ : left_;
     if (!slot) {
-        slot = new QValueAxis();
-        slot->setLabelFormat(QStringLiteral("%g"));
+        if (axis == Axis::Bottom && timeLabels_) {
+            auto* category = new QCategoryAxis();
+            category->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+            slot = category;
+            connect(category, &QValueAxis::rangeChanged, this, [this] { UpdateTimeLabels(); });
+        } else {
+            slot = new QValueAxis();
+            slot->setLabelFormat(QStringLiteral("%g"));
+        }
         ApplyTheme(slot);
         chart()->addAxis(slot, axis == Axis::Bottom ? Qt::AlignBottom : Qt::AlignLeft);
         for (const Series& s : series_) s.line->attachAxis(slot);
@@ -71,45 +185,31 @@ QValueAxis* Chart::EnsureAxis(Axis axis)
 void Chart::SetFixedAxis(Axis axis, double min, double max, double increment)
 {
     QValueAxis* a = EnsureAxis(axis);
+    (axis == Axis::Bottom ? autoX_ : autoY_) = false;
     a->setRange(min, max);
     if (increment > 0) {
         a->setTickType(QValueAxis::TicksDynamic);
         a->setTickAnchor(min);
         a->setTickInterval(increment);
     }
+    Draw();
 }
 
-int Chart::AddLineSeries(const QString& name, uint32_t argb, double width, bool sortedX)
+void Chart::SetAxisRange(Axis axis, double min, double max)
 {
-    auto* line = new QLineSeries();
-    line->setName(name);
-    QPen pen(ColourOf(argb));
-    pen.setWidthF(width);
-    line->setPen(pen);
-    chart()->addSeries(line);
-    line->attachAxis(EnsureAxis(Axis::Bottom));
-    line->attachAxis(EnsureAxis(Axis::Left));
-    series_.push_back({line, sortedX});
-    return SeriesCount() - 1;
+    if (min > max) std::swap(min, max);
+    EnsureAxis(axis)->setRange(min, max);
+    Draw();
 }
 
-void Chart::ClearSeries(int index) { series_.at(static_cast<size_t>(index)).line->clear(); }
-
-void Chart::AddPoint(int index, double x, double y)
+void Chart::SetAutomatic(Axis axis, bool on)
 {
-    const Series& s = series_.at(static_cast<size_t>(index));
-    if (!s.sortedX) {
-        s.line->append(x, y);
-        return;
-    }
-    int at = s.line->count();
-    while (at > 0 && s.line->at(at - 1).x() > x) --at;
-    s.line->insert(at, QPointF(x, y));
+    EnsureAxis(axis);
+    (axis == Axis::Bottom ? autoX_ : autoY_) = on;
+    if (on) Changed();
 }
 
-QList<QPointF> Chart::Points(int index) const { return series_.at(static_cast<size_t>(index)).line->points(); }
-
-QString Chart::SeriesName(int index) const { return series_.at(static_cast<size_t>(index)).line->name(); }
+bool Chart::Automatic(Axis axis) const { return axis == Axis::Bottom ? autoX_ : autoY_; }
 
 double Chart::AxisMin(Axis axis) const
 {
@@ -121,6 +221,303 @@ double Chart::AxisMax(Axis axis) const
 {
     const QValueAxis* a = axis == Axis::Bottom ? bottom_ : left_;
     return a ? a->max() : 0.0;
+}
+
+chartmath::View Chart::CurrentView() const
+{
+    return {AxisMin(Axis::Bottom), AxisMax(Axis::Bottom), AxisMin(Axis::Left), AxisMax(Axis::Left), autoX_, autoY_};
+}
+
+void Chart::SetView(const chartmath::View& v)
+{
+    EnsureAxis(Axis::Bottom)->setRange(std::min(v.XMin, v.XMax), std::max(v.XMin, v.XMax));
+    EnsureAxis(Axis::Left)->setRange(std::min(v.YMin, v.YMax), std::max(v.YMin, v.YMax));
+    autoX_ = v.XAutomatic;
+    autoY_ = v.YAutomatic;
+    FitAutomatic();
+    Draw();
+}
+
+void Chart::FitAutomatic()
+{
+    for (Axis axis : {Axis::Bottom, Axis::Left}) {
+        if (!Automatic(axis)) continue;
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (const Series& s : series_) {
+            if (!s.active) continue;
+            for (const QPointF& p : s.data) {
+                const double v = axis == Axis::Bottom ? p.x() : p.y();
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        }
+        if (lo > hi) continue;  // no data: the range stays
+        if (lo == hi) {
+            lo -= 1;
+            hi += 1;
+        }
+        EnsureAxis(axis)->setRange(lo, hi);
+    }
+}
+
+// ---- zoom and scroll ------------------------------------------------------------------------------
+
+void Chart::ZoomTo(double xMin, double xMax, double yMin, double yMax)
+{
+    history_.Push(CurrentView());
+    SetView({std::min(xMin, xMax), std::max(xMin, xMax), std::min(yMin, yMax), std::max(yMin, yMax), false, false});
+    if (OnZoom) OnZoom();
+}
+
+void Chart::ZoomToPixels(QRectF pixels)
+{
+    pixels = pixels.normalized();
+    ZoomTo(PixelToX(pixels.left()), PixelToX(pixels.right()), PixelToY(pixels.bottom()), PixelToY(pixels.top()));
+}
+
+void Chart::UndoZoom()
+{
+    if (history_.Empty()) return;
+    SetView(history_.Pop());
+    if (OnUndoZoom) OnUndoZoom();
+}
+
+void Chart::ScrollByPixels(double dx, double dy)
+{
+    const QRectF area = PlotArea();
+    if (area.width() <= 0 || area.height() <= 0) return;
+    chartmath::View v = CurrentView();
+    const double sx = -dx * (v.XMax - v.XMin) / area.width();
+    const double sy = dy * (v.YMax - v.YMin) / area.height();
+    SetView({v.XMin + sx, v.XMax + sx, v.YMin + sy, v.YMax + sy, false, false});
+    if (OnScroll) OnScroll();
+}
+
+void Chart::RaiseGesture(int gestureId)
+{
+    if (OnGesture) OnGesture(gestureId);
+}
+
+// ---- pixels ---------------------------------------------------------------------------------------
+
+QRectF Chart::PlotArea() const
+{
+    // A chart that has not been shown yet has not laid itself out: do it now.
+    if (chart()->size() != QSizeF(view_->viewport()->size()) && !view_->viewport()->size().isEmpty())
+        chart()->resize(view_->viewport()->size());
+    chart()->layout()->activate();
+    const QRectF area = chart()->plotArea();
+    return QRectF(view_->mapFromScene(chart()->mapToScene(area.topLeft())), area.size());
+}
+
+double Chart::XToPixel(double x) const
+{
+    const QRectF a = PlotArea();
+    return chartmath::Scale{AxisMin(Axis::Bottom), AxisMax(Axis::Bottom), a.left(), a.right()}.ToPixel(x);
+}
+
+double Chart::YToPixel(double y) const
+{
+    const QRectF a = PlotArea();
+    return chartmath::Scale{AxisMin(Axis::Left), AxisMax(Axis::Left), a.bottom(), a.top()}.ToPixel(y);
+}
+
+double Chart::PixelToX(double px) const
+{
+    const QRectF a = PlotArea();
+    return chartmath::Scale{AxisMin(Axis::Bottom), AxisMax(Axis::Bottom), a.left(), a.right()}.ToValue(px);
+}
+
+double Chart::PixelToY(double py) const
+{
+    const QRectF a = PlotArea();
+    return chartmath::Scale{AxisMin(Axis::Left), AxisMax(Axis::Left), a.bottom(), a.top()}.ToValue(py);
+}
+
+// ---- series ---------------------------------------------------------------------------------------
+
+int Chart::AddLineSeries(const QString& name, uint32_t argb, double width, bool sortedX)
+{
+    auto* line = new QLineSeries();
+    line->setName(name);
+    QPen pen(ColourOf(argb));
+    pen.setWidthF(width);
+    line->setPen(pen);
+    line->setColor(ColourOf(argb));
+    chart()->addSeries(line);
+    line->attachAxis(EnsureAxis(Axis::Bottom));
+    line->attachAxis(EnsureAxis(Axis::Left));
+    series_.push_back({line, {}, sortedX, argb, width});
+    return SeriesCount() - 1;
+}
+
+void Chart::ClearSeries(int index)
+{
+    series_.at(static_cast<size_t>(index)).data.clear();
+    Changed();
+}
+
+void Chart::ClearAllSeries()
+{
+    for (Series& s : series_) s.data.clear();
+    Changed();
+}
+
+void Chart::AddPoint(int index, double x, double y)
+{
+    Series& s = series_.at(static_cast<size_t>(index));
+    if (!s.sortedX || s.data.empty() || s.data.back().x() <= x) {
+        s.data.emplace_back(x, y);
+    } else {
+        const auto at = std::upper_bound(s.data.begin(), s.data.end(), x,
+                                         [](double v, const QPointF& p) { return v < p.x(); });
+        s.data.insert(at, QPointF(x, y));
+    }
+    Changed();
+}
+
+QList<QPointF> Chart::Points(int index) const
+{
+    const auto& d = Data(index);
+    return QList<QPointF>(d.begin(), d.end());
+}
+
+const std::vector<QPointF>& Chart::Data(int index) const { return series_.at(static_cast<size_t>(index)).data; }
+
+int Chart::PointCount(int index) const { return static_cast<int>(Data(index).size()); }
+
+QString Chart::SeriesName(int index) const { return series_.at(static_cast<size_t>(index)).line->name(); }
+
+uint32_t Chart::SeriesColour(int index) const { return series_.at(static_cast<size_t>(index)).colour; }
+
+double Chart::SeriesWidth(int index) const { return series_.at(static_cast<size_t>(index)).width; }
+
+void Chart::SetSeriesActive(int index, bool on)
+{
+    Series& s = series_.at(static_cast<size_t>(index));
+    if (s.active == on) return;
+    s.active = on;
+    s.line->setVisible(on);
+    Changed();
+}
+
+bool Chart::SeriesActive(int index) const { return series_.at(static_cast<size_t>(index)).active; }
+
+void Chart::SetMarkers(int index, bool visible, double size)
+{
+    Series& s = series_.at(static_cast<size_t>(index));
+    s.markers = visible;
+    s.line->setPointsVisible(visible);
+    s.line->setMarkerSize(size);
+}
+
+bool Chart::MarkersVisible(int index) const { return series_.at(static_cast<size_t>(index)).markers; }
+
+int Chart::DrawnPointCount(int index) const { return series_.at(static_cast<size_t>(index)).line->count(); }
+
+void Chart::EndUpdate()
+{
+    if (updating_ > 0) --updating_;
+    Changed();
+}
+
+void Chart::Changed()
+{
+    if (updating_ > 0) return;
+    FitAutomatic();
+    Draw();
+}
+
+void Chart::Draw()
+{
+    if (updating_ > 0) return;
+    for (Series& s : series_) DrawSeries(s);
+}
+
+void Chart::DrawSeries(Series& s)
+{
+    QList<QPointF> shown;
+    if (!s.sortedX || !bottom_) {
+        shown = QList<QPointF>(s.data.begin(), s.data.end());
+    } else {
+        const double xMin = bottom_->min(), xMax = bottom_->max();
+        const auto [first, last] = chartmath::VisibleSpan(s.data, xMin, xMax);
+        const QRectF area = chart()->plotArea();
+        const int columns = std::max(1, static_cast<int>(area.width() > 0 ? area.width() : width()));
+        const std::vector<QPointF> thin = chartmath::ThinPerColumn(s.data, first, last, xMin, xMax, columns);
+        shown = QList<QPointF>(thin.begin(), thin.end());
+    }
+    s.line->replace(shown);
+}
+
+// ---- the mouse and the finger -------------------------------------------------------------------------
+
+Chart::MouseButton Chart::ButtonOf(int qtButton) const
+{
+    if (qtButton == Qt::LeftButton) return MouseButton::Left;
+    if (qtButton == Qt::RightButton) return MouseButton::Right;
+    return MouseButton::None;
+}
+
+void Chart::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Draw();
+    UpdateTimeLabels();
+}
+
+bool Chart::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != view_->viewport()) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const MouseButton button = ButtonOf(e->button());
+        pressAt_ = lastAt_ = e->position();
+        if (OnMouseDown) OnMouseDown(button, e->position().x(), e->position().y());
+        drag_ = Drag::None;
+        if (zoomEnabled_ && button != MouseButton::None) {
+            // When zoom and scroll share a button, its drag zooms.
+            if (button == zoomButton_) drag_ = Drag::Zoom;
+            else if (button == scrollButton_) drag_ = Drag::Scroll;
+        }
+        longTap_->start();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QPointF at = e->position();
+        if ((at - pressAt_).manhattanLength() > kTapSlop) longTap_->stop();
+        if (drag_ == Drag::Scroll) {
+            ScrollByPixels(at.x() - lastAt_.x(), at.y() - lastAt_.y());
+        } else if (drag_ == Drag::Zoom) {
+            if (!band_) band_ = new QRubberBand(QRubberBand::Rectangle, view_->viewport());
+            band_->setGeometry(QRectF(pressAt_, at).normalized().toRect());
+            band_->show();
+        }
+        lastAt_ = at;
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        longTap_->stop();
+        if (band_) band_->hide();
+        if (drag_ == Drag::Zoom) {
+            const QPointF d = e->position() - pressAt_;
+            if (d.x() > kDragMin && d.y() > kDragMin) ZoomToPixels(QRectF(pressAt_, e->position()));
+            else if (d.x() < -kDragMin && d.y() < -kDragMin) UndoZoom();
+        }
+        drag_ = Drag::None;
+        return true;
+    }
+    case QEvent::MouseButtonDblClick:
+        longTap_->stop();
+        drag_ = Drag::None;
+        RaiseGesture(DoubleTapGesture);
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
 }
 
 }  // namespace platform

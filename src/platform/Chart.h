@@ -1,16 +1,29 @@
 #pragma once
 // A chart component of the window over Qt Charts.
+//
+// The chart keeps every series' points itself and hands Qt Charts only what the plot can show:
+// the visible span of an X-sorted series, thinned per pixel column, is drawn again whenever the
+// view, the size or the data change. Axes either follow the data (automatic) or keep a range.
+// The user zooms by dragging a rectangle with the zoom button (a drag up and to the left undoes
+// a zoom), scrolls by dragging with the scroll button; each zoom is kept in a history and can be
+// undone in turn. A press held still is a long tap, a double press a double tap.
+
+#include "platform/ChartMath.h"
 
 #include <QList>
 #include <QPointF>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QChart;
 class QChartView;
 class QLineSeries;
 class QValueAxis;
+class QRubberBand;
+class QTimer;
 
 namespace platform {
 
@@ -18,6 +31,10 @@ class Chart : public QWidget {
     Q_OBJECT
 public:
     enum class MouseButton { None, Left, Right };
+    enum class Axis { Bottom, Left };
+    // The gesture ids a chart reports.
+    static constexpr int LongTapGesture = 264;
+    static constexpr int DoubleTapGesture = 265;
 
     explicit Chart(QWidget* parent = nullptr);
     ~Chart() override;
@@ -25,49 +42,142 @@ public:
     QChart* chart() const;
     QChartView* view() const { return view_; }
 
+    // ---- mouse buttons, zoom and scroll ----------------------------------------------------------
     void SetZoomButton(MouseButton button) { zoomButton_ = button; }
     void SetScrollButton(MouseButton button) { scrollButton_ = button; }
     MouseButton ZoomButton() const { return zoomButton_; }
     MouseButton ScrollButton() const { return scrollButton_; }
+    // Off: drags neither zoom nor scroll.
+    void SetZoomEnabled(bool on) { zoomEnabled_ = on; }
+    bool ZoomEnabled() const { return zoomEnabled_; }
 
-    // ---- line series on a value axis pair -------------------------------------------------
-    enum class Axis { Bottom, Left };
+    // Shows the window of values xMin..xMax, yMin..yMax (both axes keep that range from now on)
+    // and remembers the view it leaves in the zoom history; OnZoom follows.
+    void ZoomTo(double xMin, double xMax, double yMin, double yMax);
+    // The same for a rectangle in the chart's pixels.
+    void ZoomToPixels(QRectF pixels);
+    // Back to the view before the last zoom (its ranges and automatic flags); OnUndoZoom follows.
+    // Without a zoom to undo nothing happens.
+    void UndoZoom();
+    size_t ZoomDepth() const { return history_.Depth(); }
+    // Moves the view by a drag of dx, dy pixels (the content follows the finger); OnScroll follows.
+    void ScrollByPixels(double dx, double dy);
 
+    // A gesture as the platform reports it: LongTapGesture or DoubleTapGesture.
+    void RaiseGesture(int gestureId);
+
+    std::function<void()> OnZoom, OnUndoZoom, OnScroll;
+    std::function<void(int gestureId)> OnGesture;
+    std::function<void(MouseButton button, double x, double y)> OnMouseDown;
+
+    // ---- look -------------------------------------------------------------------------------------
     // Colours of the plot's background, the axis labels and the grid lines.
     void SetTheme(uint32_t background, uint32_t text, uint32_t grid);
+    // A background running from top through middle to bottom.
+    void SetBackgroundGradient(uint32_t top, uint32_t middle, uint32_t bottom);
+    void SetGradientMiddle(uint32_t middle);
+    uint32_t GradientMiddle() const { return gradient_.middle; }
+    void SetAxisTitle(Axis axis, const QString& text, uint32_t colour, int pixelSize);
+    QString AxisTitle(Axis axis) const;
+    // The bottom axis labels its values, taken as milliseconds of a day, as "h:m:s:z".
+    void SetTimeLabels(bool on);
 
+    // ---- axes --------------------------------------------------------------------------------------
     // Fixes an axis to min..max with grid lines every increment from min (no automatic range).
     void SetFixedAxis(Axis axis, double min, double max, double increment);
+    // Both ends at once; an automatic axis takes its range from the data again at the next change.
+    void SetAxisRange(Axis axis, double min, double max);
+    void SetAutomatic(Axis axis, bool on);
+    bool Automatic(Axis axis) const;
+    double AxisMin(Axis axis) const;
+    double AxisMax(Axis axis) const;
+    chartmath::View CurrentView() const;
+
+    // ---- pixels -----------------------------------------------------------------------------------
+    // The plot area in the chart's own pixels and the mapping of values to it.
+    QRectF PlotArea() const;
+    double XToPixel(double x) const;
+    double YToPixel(double y) const;
+    double PixelToX(double px) const;
+    double PixelToY(double py) const;
+
+    // ---- series -----------------------------------------------------------------------------------
     // Adds a line series on the two axes; returns its index (series are kept in creation order).
     // A series with sortedX keeps its points in ascending X: a point goes after every point whose
-    // X is not greater than its own.
+    // X is not greater than its own. Only sorted series are thinned.
     int AddLineSeries(const QString& name, uint32_t argb, double width, bool sortedX = true);
     int SeriesCount() const { return static_cast<int>(series_.size()); }
     void ClearSeries(int index);
+    void ClearAllSeries();
     void AddPoint(int index, double x, double y);
     QList<QPointF> Points(int index) const;
+    const std::vector<QPointF>& Data(int index) const;
+    int PointCount(int index) const;
     QString SeriesName(int index) const;
-    double AxisMin(Axis axis) const;
-    double AxisMax(Axis axis) const;
+    uint32_t SeriesColour(int index) const;
+    double SeriesWidth(int index) const;
+    void SetSeriesActive(int index, bool on);
+    bool SeriesActive(int index) const;
+    void SetMarkers(int index, bool visible, double size = 7);
+    bool MarkersVisible(int index) const;
+    // What Qt Charts holds for the series now (the thinned, visible part).
+    int DrawnPointCount(int index) const;
+
+    // Additions between BeginUpdate and EndUpdate are drawn once, at the end.
+    void BeginUpdate() { ++updating_; }
+    void EndUpdate();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct Series;
     QValueAxis* EnsureAxis(Axis axis);
     void ApplyTheme(QValueAxis* axis);
+    void ApplyGradient();
+    void Changed();          // data changed: automatic ranges, then draw
+    void FitAutomatic();
+    void SetView(const chartmath::View& v);
+    void Draw();
+    void DrawSeries(Series& s);
+    void UpdateTimeLabels();
+    MouseButton ButtonOf(int qtButton) const;
 
     QChartView* view_;
     struct Series {
         QLineSeries* line;
+        std::vector<QPointF> data;
         bool sortedX;
+        uint32_t colour;
+        double width;
+        bool active = true;
+        bool markers = false;
     };
     std::vector<Series> series_;
     QValueAxis* bottom_ = nullptr;
     QValueAxis* left_ = nullptr;
+    bool timeLabels_ = false;
+    bool autoX_ = false, autoY_ = false;
     struct {
         uint32_t background, text, grid;
         bool set;
     } theme_{0, 0, 0, false};
+    struct {
+        uint32_t top, middle, bottom;
+        bool set;
+    } gradient_{0, 0, 0, false};
     MouseButton zoomButton_ = MouseButton::Left;
     MouseButton scrollButton_ = MouseButton::Right;
+    bool zoomEnabled_ = true;
+    chartmath::ZoomHistory history_;
+    int updating_ = 0;
+
+    // The drag in progress.
+    enum class Drag { None, Zoom, Scroll } drag_ = Drag::None;
+    QPointF pressAt_, lastAt_;
+    QRubberBand* band_ = nullptr;
+    QTimer* longTap_ = nullptr;
 };
 
 }  // namespace platform

@@ -11,8 +11,6 @@
 #include "settings/Table.h"
 #include "shell/DispatchRules.h"
 
-#include <QChart>
-#include <QXYSeries>
 #include <algorithm>
 #include <cmath>
 
@@ -59,16 +57,15 @@ QString Volts(int32_t level, double full)
     return platform::FormatFixed(level / full * 5.0, 2) + QStringLiteral("V");
 }
 
-// The live angle line of the transfer characteristic's chart, when the chart is there.
-QXYSeries* AngleSeries(QWidget* form)
+// The chart and index of the live angle line of the transfer characteristic's chart, when the
+// chart is there.
+std::pair<platform::Chart*, int> AngleSeries(QWidget* form)
 {
     auto* chart = form->findChild<platform::Chart*>(QStringLiteral("TracksChart"));
-    if (!chart) return nullptr;
-    const QList<QAbstractSeries*> all = chart->chart()->series();
-    for (QAbstractSeries* series : all)
-        if (series->objectName() == QStringLiteral("AngleSeries") || series->name() == QStringLiteral("AngleSeries"))
-            return qobject_cast<QXYSeries*>(series);
-    return all.size() > 4 ? qobject_cast<QXYSeries*>(all[4]) : nullptr;
+    if (!chart) return {nullptr, -1};
+    for (int i = 0; i < chart->SeriesCount(); ++i)
+        if (chart->SeriesName(i) == QStringLiteral("AngleSeries")) return {chart, i};
+    return chart->SeriesCount() > 4 ? std::pair{chart, 4} : std::pair{nullptr, -1};
 }
 
 void SetEnabled(QWidget* form, const char* name, bool enabled)
@@ -105,11 +102,13 @@ void TTabbedForm::Dispatch(BusMessage* Message)
         const std::vector<int16_t>& words = SettingsTable->Settings;
 
         TPSAngle_numbox->setValue(platform::RoundHalfEven(tps / 10.0, 1));
-        if (QXYSeries* line = AngleSeries(this)) {
+        if (const auto [chart, line] = AngleSeries(this); chart) {
             const double a = TPSAngle_numbox->value();
-            line->clear();
-            line->append(a, 0.0);
-            line->append(a, 5.5);
+            chart->BeginUpdate();
+            chart->ClearSeries(line);
+            chart->AddPoint(line, a, 0.0);
+            chart->AddPoint(line, a, 5.5);
+            chart->EndUpdate();
         }
         Out1Rect->SetFillKind(tps <= words[6] + 5 ? shell::TRect::Fill::Solid : shell::TRect::Fill::None);
 
