@@ -10,7 +10,10 @@ TKveloLog::~TKveloLog() = default;
 
 void TKveloLog::Dispatch(BusMessage*) {}
 
-void TKveloLog::InitCharts(platform::Chart*, platform::Chart*, Table*, QWidget*) {}
+void TKveloLog::InitCharts(platform::Chart* ChartLog, platform::Chart* ChartO2, Table* Settings, QWidget* ButtonBox)
+{
+    InitLogCharts(ChartLog, ChartO2, Settings, ButtonBox);
+}
 
 void TKveloLog::SaveLog(const QString&) {}
 

@@ -2,6 +2,7 @@
 // The data logger: live start and stop, the sample channels, the live-values broadcast, log files
 // and log charts.
 
+#include "live/LogCharts.h"
 #include "shell/Kvelobroadcaster.h"
 
 class QObject;
@@ -29,4 +30,14 @@ public:
     TKveloBroadcaster* Broadcaster;
     TRXTX* Rxtx;
     TabGrid* O2Grid;
+
+    // ---- log charts: drawing side ---------------------------------------------------------------
+    // Styles both charts, makes the series and their toggle buttons, takes ChartLog's presses.
+    void InitLogCharts(platform::Chart* ChartLog, platform::Chart* ChartO2, Table* Settings, QWidget* ButtonBox);
+    // The double tap on ChartLog: the last press as a point for the settings model.
+    void PickChartPoint();
+    // The press on ChartLog that a double tap picks.
+    void ChartLogMouseDown(double X, double Y);
+    TLogCharts Charts;
+    // ---- end of log charts --------------------------------------------------------------------
 };

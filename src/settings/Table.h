@@ -15,6 +15,7 @@
 
 class QObject;
 class QDoubleSpinBox;
+class QPushButton;
 class TRXTX;
 namespace platform { class Chart; }
 
@@ -47,6 +48,8 @@ public:
                         uint32_t SecondColour, const std::vector<QDoubleSpinBox*>& Boxes,
                         TextCallback Progress, TextCallback Message);
     void InitDashChart(platform::Chart* Chart);
+    // The middle colour of DashChart's background.
+    void SetDashGradientColor(uint32_t Colour);
     void SetRxtx(TRXTX* Transport) { Rxtx = Transport; }
 
     // ---- the words ---------------------------------------------------------------------------
@@ -90,7 +93,6 @@ public:
     void SaveToFile(const QString& FileName, int32_t Kind);
     void LoadFromFile(const QString& FileName, int32_t Kind);
     void SendTabToRam();
-    void SetDashGradientColor(uint32_t Colour);
 
     std::shared_ptr<TLinkJob> Job = std::make_shared<TLinkJob>();
 
@@ -100,6 +102,63 @@ public:
     TextCallback OnProgress;
     TextCallback OnMessage;
     bool LearnedVisible = false;
+
+    // ---- airflow table: charts, undo history, trained points ----------------------------------
+    // One undo entry: copies of the words (sign-extended), the table curve, the two cell vectors,
+    // the point vector and the learned points, each at its full size.
+    struct TableSnapshot {
+        std::vector<int32_t> Settings, TabCurve, CellVectorA, CellVectorB, PointVectorA, Learned;
+    };
+    // Clears the curves of TableChart (nothing adds points to them), then redraws DashChart.
+    void RedrawTableChart();
+    void PushUndoSnapshot();
+    // The interpolation switch: a snapshot, the trained cells and points zeroed, the state kept.
+    void InterpolateClick(bool Pressed);
+    void SetExtrapolate(int32_t On) { Extrapolate = On; }
+    // Learned points, trained cells and points first..last (inclusive, within each vector) to 0,
+    // then a snapshot and the redraws.
+    void ClearTrained(int32_t First, int32_t Last);
+    // The last press on TableChart, in chart pixels.
+    void UpdateCursorReadout(double X, double Y);
+    // Turns the last press into a point of the first curve for OnChartPointPicked; with an empty
+    // curve (always, as nothing fills it) nothing happens.
+    void OnChartDoubleTap(QObject* Sender);
+    // The one-to-one ramp: words 0..14 take the values 0..14 (the table cells the words hold).
+    void ApplyOneToOne();
+    // The log chart's "Tab" value of a MAF and a TPS sample: 0.
+    int32_t TabValueAt(int32_t Maf, int32_t Tps) const;
+    void ApplyLogPoint(int32_t Maf, int32_t Picked, int32_t Tps, int32_t Mode);
+    // Hooks of the table template that change nothing.
+    void OnLoadShort(int32_t) {}
+    void OnLoaded(int32_t) {}
+    void PrepareOutput(int32_t) {}
+    void OnOneToOne(int32_t, const Words&, const Words&) {}
+    void OnChartPointPicked(double, double) {}
+    void ApplyCorrectionRange(int32_t, int32_t, int32_t, int32_t) {}
+    void ApplyCorrection(int32_t, int32_t) {}
+    void UndoRedo(bool) {}
+    // DashChart: learned points, the correction window's two lines and the live points.
+    void RedrawDashChart();
+
+    std::vector<QPushButton*> LegendButtons;
+    std::vector<int32_t> TabCurve;
+    std::vector<int32_t> CellVectorA, CellVectorB, PointVectorA, Learned, PointVectorB;
+    std::vector<TableSnapshot> UndoHistory;
+    int32_t UndoPosition = 0;
+    double PressX = 0, PressY = 0;
+    int32_t Extrapolate = 0;
+    bool Interpolate = false;
+    bool DashReady = false;
+    int32_t LiveCorrection = 0;
+    int32_t LiveBeg = 0, LiveEnd = 0;
+    struct { int32_t X = 0, Y = 0; } OutPoint;
+    struct { int32_t X = 0; int8_t Y = 0; } IatPoint, EctPoint;
+    // The series of TableChart and of DashChart, in chart order.
+    enum TableSeries : int { Tab1Series, IatCorrSeries, EctCorrSeries, TrainedSeries };
+    enum DashSeries : int {
+        DashTab1, DashIatCorr, DashEctCorr, DashLearned, DashBeg, DashEnd, DashConvOut, DashIatPoint, DashEctPoint
+    };
+    // ---- end of airflow table ----------------------------------------------------------------
 
     static const QString NotConnectedText;
     static const QString DataloggerBusyText;

@@ -327,6 +327,42 @@ public:
     QCheckBox* InCounts_CheckBox = nullptr;
     // ---- end of settings -----------------------------------------------------------------
 
+    // ---- charts: view controls, log charts, table editing -----------------------------------
+    // The zoom/move buttons ("←/→": zoom with the left button; "+/-": with the right one).
+    void ZoomMoveTable_sbtnClick(QObject* Sender);
+    void ZoomMoveLog_sbtnClick(QObject* Sender);
+    void ZoomMoveDashChart_sbtnClick(QObject* Sender);
+    // Gestures: 264 long tap, 265 double tap.
+    void TableChartGesture(QObject* Sender, int GestureId, bool& Handled);
+    void ChartLogGesture(QObject* Sender, int GestureId, bool& Handled);
+    void DashChartGesture(QObject* Sender, int GestureId, bool& Handled);
+    void SpeedButton3Click(QObject* Sender);
+    // ChartO2 follows the time window of ChartLog.
+    void ChartLogScroll(QObject* Sender);
+    void ChartLogZoom(QObject* Sender);
+    void ChartLogUndoZoom(QObject* Sender);
+    // Places the table and log charts in the room their page's bars leave.
+    void LayoutChartPages();
+    // The table page's editing handlers.
+    void TabEdit_spbtnClick(QObject* Sender);
+    void IatCorrEdit_spbtnClick(QObject* Sender);
+    void EctCorrEdit_spbtnClick(QObject* Sender);
+    void TrainedEdit_spbtnClick(QObject* Sender);
+    void OneToOne_txtClick(QObject* Sender);
+    void OneToOne_aniFinish(platform::Animation& Sender);
+    void TabExtrap_btnClick(QObject* Sender);
+    void TabInterp_btnClick(QObject* Sender);
+    void TabUndo_btnClick(QObject* Sender);
+    void TabRedo_btnClick(QObject* Sender);
+
+    QPushButton* ZoomMoveTable_sbtn = nullptr;
+    QPushButton* ZoomMoveLog_sbtn = nullptr;
+    QPushButton* ZoomMoveDashChart_sbtn = nullptr;  // hidden
+    QPushButton* SpeedButton3 = nullptr;
+    shell::TText* TabChartCurve_lbl = nullptr;
+    platform::Animation OneToOne_ani;
+    // ---- end of charts -------------------------------------------------------------------
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

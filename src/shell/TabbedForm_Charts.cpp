@@ -1,0 +1,92 @@
+// The charts' view controls: the zoom/move buttons, the long-tap full screen of the table and
+// log pages, the double-tap point picks, showing and hiding DashChart, and ChartO2 following the
+// time window of ChartLog.
+#include "shell/TabbedForm.h"
+
+#include "live/KveloLog.h"
+#include "platform/Chart.h"
+#include "settings/Table.h"
+
+namespace {
+
+const QString kMoveCaption = QStringLiteral("←/→");
+const QString kZoomCaption = QStringLiteral("+/-");
+
+void ToggleZoomMove(QPushButton* button, platform::Chart* chart)
+{
+    button->setText(button->text() == kMoveCaption ? kZoomCaption : kMoveCaption);
+    using B = platform::Chart::MouseButton;
+    chart->SetZoomButton(chart->ZoomButton() == B::Right ? B::Left : B::Right);
+}
+
+QWidget* Named(QWidget* form, const char* name) { return form->findChild<QWidget*>(QString::fromLatin1(name)); }
+
+// The long tap's full screen: hides or shows a page's top bar, the bottom bar and the chart's
+// tool strip, keyed on the top bar.
+void ToggleFullScreen(QWidget* form, QWidget* topBar, QWidget* strip, QWidget* bottomBar)
+{
+    const bool show = !shell::IsShown(topBar);
+    for (QWidget* w : {topBar, bottomBar, strip})
+        if (w) shell::SetShown(w, show);
+}
+
+}  // namespace
+
+void TTabbedForm::ZoomMoveTable_sbtnClick(QObject*) { ToggleZoomMove(ZoomMoveTable_sbtn, TableChart); }
+
+void TTabbedForm::ZoomMoveLog_sbtnClick(QObject*) { ToggleZoomMove(ZoomMoveLog_sbtn, ChartLog); }
+
+void TTabbedForm::ZoomMoveDashChart_sbtnClick(QObject*) { ToggleZoomMove(ZoomMoveDashChart_sbtn, DashChart); }
+
+void TTabbedForm::TableChartGesture(QObject*, int GestureId, bool&)
+{
+    if (GestureId == platform::Chart::DoubleTapGesture) SettingsTable->OnChartDoubleTap(this);
+    if (GestureId == platform::Chart::LongTapGesture) {
+        ToggleFullScreen(this, Named(this, "TabTopRectangle"), Named(this, "Rectangle8"), Rectangle18);
+        LayoutChartPages();
+    }
+}
+
+void TTabbedForm::ChartLogGesture(QObject*, int GestureId, bool&)
+{
+    if (GestureId == platform::Chart::DoubleTapGesture) Logger->PickChartPoint();
+    if (GestureId == platform::Chart::LongTapGesture) {
+        ToggleFullScreen(this, Named(this, "LogTop_rect"), Named(this, "Rectangle9"), Rectangle18);
+        LayoutChartPages();
+    }
+}
+
+void TTabbedForm::DashChartGesture(QObject*, int GestureId, bool&)
+{
+    if (GestureId == platform::Chart::LongTapGesture && shell::IsShown(DashChart)) shell::SetShown(DashChart, false);
+}
+
+void TTabbedForm::SpeedButton3Click(QObject*) { shell::SetShown(DashChart, true); }
+
+namespace {
+void FollowTimeWindow(platform::Chart* from, platform::Chart* to)
+{
+    using A = platform::Chart::Axis;
+    to->SetAutomatic(A::Bottom, false);
+    to->SetAxisRange(A::Bottom, from->AxisMin(A::Bottom), from->AxisMax(A::Bottom));
+}
+}  // namespace
+
+void TTabbedForm::ChartLogScroll(QObject*) { FollowTimeWindow(ChartLog, ChartO2); }
+
+void TTabbedForm::ChartLogZoom(QObject*) { FollowTimeWindow(ChartLog, ChartO2); }
+
+void TTabbedForm::ChartLogUndoZoom(QObject*) { FollowTimeWindow(ChartLog, ChartO2); }
+
+void TTabbedForm::LayoutChartPages()
+{
+    // The log page: ChartLog from below the tool strip (or the page's top) down to ChartO2.
+    const int logTop = shell::IsShown(Named(this, "LogTop_rect")) ? 85 : 0;
+    ChartLog->setGeometry(0, logTop, ChartLog->width(), ChartO2->y() - logTop);
+    if (LogSetup_layt) LogSetup_layt->setGeometry(ChartLog->geometry());
+    // The table page: the chart's page of Table_tabcontrol below the strip (or from the top).
+    const int tableTop = shell::IsShown(Named(this, "TabTopRectangle")) ? 104 : 0;
+    const int pageHeight = MTabControl->height();
+    Table_tabcontrol->setGeometry(0, tableTop, Table_tabcontrol->width(), pageHeight - tableTop);
+    TableChart->setGeometry(0, 0, Table_tabcontrol->width(), pageHeight - tableTop);
+}
