@@ -1,0 +1,154 @@
+// The log charts: series and toggle buttons after the set-up, the series built from the drawn
+// samples (times and values), the toggles, the markers button, the press and the pick.
+#include "live/LogCharts.h"
+#include "live/KveloLog.h"
+#include "platform/Chart.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollArea>
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::Chart;
+
+struct LogCharts : ::testing::Test {
+    void SetUp() override
+    {
+        log.resize(394, 360);
+        o2.resize(394, 200);
+        charts.Init(&log, &o2, nullptr, &box);
+    }
+    QStringList Titles(Chart& c) const
+    {
+        QStringList t;
+        for (int i = 0; i < c.SeriesCount(); ++i) t << c.SeriesName(i);
+        return t;
+    }
+    static TLogChartSample Sample(int index)
+    {
+        TLogChartSample s;
+        s.Index = index;
+        return s;
+    }
+    Chart log, o2;
+    QScrollArea box;
+    TLogCharts charts;
+};
+
+TEST_F(LogCharts, SetUpMakesThirteenAndTwoSeriesWithTheButtonsOfTheActiveOnes)
+{
+    EXPECT_EQ(Titles(log), QStringList({"MAF", "TPS", "Converter", "Tab", "Marker", "Enrichment", "RPM/100", "O2", "Corr",
+                                        "IAT", "ECT", "O2SM", "LogCorr"}));
+    EXPECT_EQ(Titles(o2), QStringList({"O2", "O2SM"}));
+    EXPECT_EQ(log.SeriesColour(2), 0xFFFF8000u);
+    EXPECT_EQ(o2.SeriesColour(1), 0xFF86E89Cu);
+    EXPECT_EQ(o2.AxisTitle(Chart::Axis::Left), "O2");
+
+    ASSERT_EQ(charts.SeriesButtons.size(), 14u);
+    QStringList shown;
+    for (int i = 0; i < 13; ++i) {
+        QPushButton* b = charts.SeriesButtons[static_cast<size_t>(i)];
+        EXPECT_EQ(b->text(), log.SeriesName(i));
+        EXPECT_EQ(b->geometry(), QRect(5, 33 * i + 8, 70, 25));
+        EXPECT_TRUE(b->isChecked());
+        EXPECT_EQ(b->isVisibleTo(box.widget()), log.SeriesActive(i));
+        if (log.SeriesActive(i)) shown << b->text();
+    }
+    EXPECT_EQ(shown, QStringList({"MAF", "O2", "O2SM", "LogCorr"}));
+    QPushButton* marks = charts.SeriesButtons.back();
+    EXPECT_EQ(marks->text(), "*****");
+    EXPECT_EQ(marks->y(), 437);
+    EXPECT_FALSE(marks->isChecked());
+    EXPECT_TRUE(marks->isVisibleTo(box.widget()));
+}
+
+TEST_F(LogCharts, SamplesBecomePointsAtTheirTimeOfDayInTheChartsUnits)
+{
+    const struct {
+        int32_t sample;
+        double ms;
+    } times[] = {{0, 0}, {1, 20}, {51, 1020}, {3000, 60000}, {180000, 3600000}, {4319999, 86399980}};
+    for (const auto& t : times) EXPECT_EQ(TLogCharts::TimeOf(t.sample), t.ms) << t.sample;
+
+    TLogChartSample s = Sample(51);
+    s.TpsAngle = 455;
+    s.Tps = 77;
+    s.Marker = 1;
+    s.Enrichment = 0;
+    s.Rpm = 3000;
+    s.O2 = 255;
+    s.Corr = -3;
+    s.Iat = 21;
+    s.Ect = 90;
+    s.O2sm = 128;
+    s.LogCorr = 7;
+    TLogChartSample t = Sample(52);
+    t.Enrichment = 128;
+    t.O2 = 128;
+    charts.Fill({s, t}, 200);
+
+    const auto y = [](Chart& c, int series, int point) { return c.Data(series).at(static_cast<size_t>(point)).y(); };
+    EXPECT_EQ(log.Data(2).at(0).x(), 1020);
+    EXPECT_EQ(y(log, 2, 0), 45.5);   // Converter: degrees
+    EXPECT_EQ(y(log, 1, 0), 77);     // TPS
+    EXPECT_EQ(y(log, 3, 0), 0);      // Tab
+    EXPECT_EQ(y(log, 4, 0), 1);      // Marker
+    EXPECT_EQ(y(log, 5, 0), -100);   // Enrichment 0
+    EXPECT_EQ(y(log, 5, 1), 0);      // Enrichment 128
+    EXPECT_EQ(y(log, 6, 0), 3000);   // RPM unchanged
+    EXPECT_EQ(y(o2, 0, 0), 4.98);    // O2 255
+    EXPECT_EQ(y(o2, 0, 1), 2.5);     // O2 128
+    EXPECT_EQ(y(o2, 1, 0), 2.5);     // O2SM 128
+    EXPECT_EQ(y(log, 8, 0), -3);     // Corr
+    EXPECT_EQ(y(log, 9, 0), 21);     // IAT
+    EXPECT_EQ(y(log, 10, 0), 90);    // ECT
+    EXPECT_EQ(y(log, 12, 0), 7);     // LogCorr
+    for (int never : {0, 7, 11}) EXPECT_EQ(log.PointCount(never), 0) << never;
+    EXPECT_TRUE(log.SeriesActive(2)) << "a drawing shows Converter although its button stays hidden";
+    EXPECT_FALSE(charts.SeriesButtons[2]->isVisibleTo(box.widget()));
+    EXPECT_TRUE(charts.HasData);
+
+    // A second drawing replaces the content.
+    charts.Fill({Sample(0)}, 200);
+    EXPECT_EQ(log.PointCount(2), 1);
+    EXPECT_EQ(o2.PointCount(0), 1);
+}
+
+TEST_F(LogCharts, TogglesSwitchTheirSeriesAndTheMarksButtonEveryLogSeriesMarkers)
+{
+    QPushButton* logCorr = charts.SeriesButtons[12];
+    logCorr->click();
+    EXPECT_FALSE(log.SeriesActive(12));
+    logCorr->click();
+    EXPECT_TRUE(log.SeriesActive(12));
+
+    QPushButton* marks = charts.SeriesButtons.back();
+    marks->click();
+    for (int i = 0; i < 13; ++i) EXPECT_TRUE(log.MarkersVisible(i)) << i;
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(o2.MarkersVisible(i)) << "ChartO2 is not affected";
+    marks->click();
+    for (int i = 0; i < 13; ++i) EXPECT_FALSE(log.MarkersVisible(i)) << i;
+}
+
+TEST_F(LogCharts, APressBeforeAnyDrawingAndAPickWithoutMafPointsChangeNothing)
+{
+    charts.ChartLogMouseDown(120.7, 80.2);
+    EXPECT_EQ(charts.CursorX, 0);
+    EXPECT_EQ(charts.CursorY, 0);
+    EXPECT_FALSE(charts.PickChartPoint());
+
+    std::vector<TLogChartSample> rows;
+    for (int i = 0; i < 98; ++i) rows.push_back(Sample(i));
+    charts.Fill(rows, 118);
+    charts.ChartLogMouseDown(120.7, 80.2);
+    EXPECT_EQ(charts.CursorX, 120);
+    EXPECT_EQ(charts.CursorY, 80);
+    EXPECT_FALSE(charts.PickChartPoint()) << "no drawing fills MAF, so there is nothing to pick";
+    EXPECT_EQ(charts.CursorX, 120);
+}
+
+}  // namespace
