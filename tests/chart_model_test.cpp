@@ -109,14 +109,14 @@ struct ChartModel : ::testing::Test {
     std::string events;
 };
 
-TEST_F(ChartModel, AutomaticAxesFollowTheDataOfActiveSeries)
+TEST_F(ChartModel, AutomaticAxesFollowTheDataOfActiveSeriesOnRoundEnds)
 {
-    EXPECT_EQ(chart.CurrentView(), (View{0, 100, 0, 9, true, true}));
+    EXPECT_EQ(chart.CurrentView(), (View{0, 100, 0, 10, true, true}));
     const int other = chart.AddLineSeries("Other", 0xFF00FF00, 1);
     chart.AddPoint(other, -50, 40);
     EXPECT_EQ(chart.CurrentView(), (View{-50, 100, 0, 40, true, true}));
     chart.SetSeriesActive(other, false);
-    EXPECT_EQ(chart.CurrentView(), (View{0, 100, 0, 9, true, true}));
+    EXPECT_EQ(chart.CurrentView(), (View{0, 100, 0, 10, true, true}));
 }
 
 TEST_F(ChartModel, EachZoomIsUndoneInTurnBackToTheAutomaticView)
@@ -144,7 +144,7 @@ TEST_F(ChartModel, PixelsMapToValuesAndBackAndAPixelRectangleZooms)
     EXPECT_DOUBLE_EQ(chart.XToPixel(0), area.left());
     EXPECT_DOUBLE_EQ(chart.XToPixel(100), area.right());
     EXPECT_DOUBLE_EQ(chart.YToPixel(0), area.bottom());
-    EXPECT_DOUBLE_EQ(chart.YToPixel(9), area.top());
+    EXPECT_DOUBLE_EQ(chart.YToPixel(10), area.top()) << "automatic ends are rounded to the grid";
     EXPECT_NEAR(chart.PixelToX(chart.XToPixel(37.5)), 37.5, 1e-9);
     EXPECT_NEAR(chart.PixelToY(chart.YToPixel(2.25)), 2.25, 1e-9);
 

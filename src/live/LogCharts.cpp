@@ -58,6 +58,9 @@ void TLogCharts::Init(platform::Chart* ChartLog_, platform::Chart* ChartO2_, Tab
     StyleChart(ChartO2);
     ChartLog->SetAxisTitle(Axis::Left, QString(), kText, 12);
     ChartO2->SetAxisTitle(Axis::Left, QString::fromLatin1(Styles[O2Volts].Title), kText, 12);
+    // ChartLog leaves the room of ChartO2's axis title, so both time axes line up.
+    ChartLog->SetMargins(4 + 11, 4, 6, 30);
+    ChartO2->SetMargins(4, 4, 6, 4);
 
     // ChartLog's series first (its indexes 0..12), then ChartO2's two.
     int logIndex = 0, o2Index = 0;

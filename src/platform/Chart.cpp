@@ -73,7 +73,9 @@ void Chart::ApplyTheme(QValueAxis* axis)
     QFont labels = axis->labelsFont();
     labels.setPixelSize(9);
     axis->setLabelsFont(labels);
-    axis->setGridLineColor(ColourOf(theme_.grid));
+    QColor grid = ColourOf(theme_.grid);
+    grid.setAlpha(90);
+    axis->setGridLineColor(grid);
     axis->setLinePenColor(ColourOf(theme_.grid));
 }
 
@@ -98,6 +100,12 @@ void Chart::ApplyGradient()
     g.setColorAt(1, ColourOf(gradient_.bottom));
     chart()->setBackgroundBrush(g);
     chart()->setPlotAreaBackgroundVisible(false);
+}
+
+void Chart::SetMargins(int left, int top, int right, int bottom)
+{
+    chart()->setMargins(QMargins(left, top, right, bottom));
+    Draw();
 }
 
 void Chart::SetAxisTitle(Axis axis, const QString& text, uint32_t colour, int pixelSize)
@@ -187,11 +195,9 @@ void Chart::SetFixedAxis(Axis axis, double min, double max, double increment)
     QValueAxis* a = EnsureAxis(axis);
     (axis == Axis::Bottom ? autoX_ : autoY_) = false;
     a->setRange(min, max);
-    if (increment > 0) {
-        a->setTickType(QValueAxis::TicksDynamic);
-        a->setTickAnchor(min);
-        a->setTickInterval(increment);
-    }
+    a->setTickType(QValueAxis::TicksDynamic);
+    a->setTickAnchor(increment > 0 ? min : 0);
+    a->setTickInterval(increment > 0 ? increment : chartmath::NiceStep(max - min, 6));
     Draw();
 }
 
@@ -256,7 +262,17 @@ void Chart::FitAutomatic()
             lo -= 1;
             hi += 1;
         }
-        EnsureAxis(axis)->setRange(lo, hi);
+        QValueAxis* a = EnsureAxis(axis);
+        if (!(axis == Axis::Bottom && timeLabels_)) {
+            // Round ends on round grid lines.
+            const double step = chartmath::NiceStep(hi - lo, 6);
+            lo = std::floor(lo / step) * step;
+            hi = std::ceil(hi / step) * step;
+            a->setTickType(QValueAxis::TicksDynamic);
+            a->setTickAnchor(0);
+            a->setTickInterval(step);
+        }
+        a->setRange(lo, hi);
     }
 }
 

@@ -77,6 +77,8 @@ public:
     void SetBackgroundGradient(uint32_t top, uint32_t middle, uint32_t bottom);
     void SetGradientMiddle(uint32_t middle);
     uint32_t GradientMiddle() const { return gradient_.middle; }
+    // Room around the plot, in pixels.
+    void SetMargins(int left, int top, int right, int bottom);
     void SetAxisTitle(Axis axis, const QString& text, uint32_t colour, int pixelSize);
     QString AxisTitle(Axis axis) const;
     // The bottom axis labels its values, taken as milliseconds of a day, as "h:m:s:z".

@@ -61,6 +61,16 @@ std::vector<QPointF> ThinPerColumn(const std::vector<QPointF>& points, size_t fi
     return out;
 }
 
+double NiceStep(double span, int maxSteps)
+{
+    if (!(span > 0) || maxSteps < 1) return 1;
+    const double raw = span / maxSteps;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * power >= raw * (1 - 1e-12)) return m * power;
+    return 10 * power;
+}
+
 double Scale::ToPixel(double value) const
 {
     if (Max == Min) return PixelMin;

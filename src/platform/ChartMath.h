@@ -21,6 +21,9 @@ std::pair<size_t, size_t> VisibleSpan(const std::vector<QPointF>& points, double
 std::vector<QPointF> ThinPerColumn(const std::vector<QPointF>& points, size_t first, size_t last, double xMin,
                                    double xMax, int columns);
 
+// A round step (1, 2 or 5 times a power of ten) that cuts span into at most maxSteps parts.
+double NiceStep(double span, int maxSteps);
+
 // A linear mapping between a value range and a pixel range (the pixel range may run backwards,
 // as the Y pixels of a chart do).
 struct Scale {

@@ -44,6 +44,8 @@ QPushButton* ZoomMoveButton(TTabbedForm& F, platform::Chart* chart, const char* 
                                     "#4A4F57; border-radius: 6px; padding: 0; }"
                                     "QPushButton:checked { background: #F6D367; color: #26282C; }"));
     new BottomLeftAnchor(b, 2);
+    // The button sits in a margin below the axis labels.
+    chart->SetMargins(4, 4, 6, 30);
     QObject::connect(b, &QPushButton::clicked, &F, [&F, b, click] { (F.*click)(b); });
     b->raise();
     return b;
