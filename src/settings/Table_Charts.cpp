@@ -257,6 +257,7 @@ void Table::RedrawDashChart()
     if (!c.Automatic(Axis::Bottom)) {
         const auto narrow = [&c](Axis axis, double lo, double hi) {
             if (lo >= hi) lo = hi - 20;
+            c.SetAutomatic(axis, false);  // a range given holds
             c.SetAxisRange(axis, lo, hi);
         };
         narrow(Axis::Bottom, Percent(LiveBeg) - 10, Percent(LiveEnd) + 10);

@@ -5,6 +5,7 @@
 #include "shell/DesignKit.h"
 #include "shell/TabbedForm.h"
 
+#include <QButtonGroup>
 #include <QEvent>
 
 namespace {
@@ -59,6 +60,93 @@ void BindGestures(TTabbedForm& F, platform::Chart* chart, void (TTabbedForm::*ha
     };
 }
 
+
+QPushButton* ToolButton(QWidget* parent, const char* name, const QString& caption, QRect geometry, bool checkable)
+{
+    auto* b = Make<QPushButton>(parent, name);
+    b->setText(caption);
+    b->setGeometry(geometry);
+    b->setCheckable(checkable);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+// The table page's editing controls: the curve selectors in the settings panel, the one-to-one
+// ramp, undo and redo (also in the log page's hidden strip), and the bindings of the
+// extrapolation and interpolation buttons of the three pages.
+void BuildTableEditingDesign(TTabbedForm& F)
+{
+    F.TabChartCurve_lbl = Label(F.TableChart, "TabChartCurve_lbl", QRect(56, 6, 200, 20), 14, 0xFF000000, true);
+    F.TabChartCurve_lbl->setText(QStringLiteral("Tab"));
+
+    const struct {
+        const char* name;
+        const char* caption;
+        void (TTabbedForm::*click)(QObject*);
+        bool shown;
+    } selectors[] = {{"TabEdit_spbtn", "Tab", &TTabbedForm::TabEdit_spbtnClick, true},
+                     {"IatCorrEdit_spbtn", "IAT", &TTabbedForm::IatCorrEdit_spbtnClick, false},
+                     {"EctCorrEdit_spbtn", "ECT", &TTabbedForm::EctCorrEdit_spbtnClick, false},
+                     {"TrainedEdit_spbtn", "Trained", &TTabbedForm::TrainedEdit_spbtnClick, true}};
+    int x = 14;
+    for (const auto& sel : selectors) {
+        QPushButton* b = ToolButton(F.TabMore_layt, sel.name, QString::fromLatin1(sel.caption),
+                                    QRect(x, F.TabMore_layt->height() - 56, 86, 36), true);
+        b->setAutoExclusive(true);
+        b->setVisible(sel.shown);
+        QObject::connect(b, &QPushButton::clicked, &F, [&F, b, click = sel.click] { (F.*click)(b); });
+        x += 92;
+    }
+
+    QWidget* top = F.findChild<QWidget*>(QStringLiteral("TabTopRectangle"));
+    auto* ramp = Make<TRect>(top, "OneToOne_rndrect");
+    ramp->setGeometry(172, 8, 44, 44);
+    ramp->SetSolid(0xFF5E5F63);
+    ramp->SetRadius(10);
+    auto* rampText = Make<TText>(ramp, "OneToOne_txt", QStringLiteral("1:1"));
+    rampText->setGeometry(0, 0, 44, 44);
+    rampText->setAlignment(Qt::AlignCenter);
+    rampText->setFont(PixelFont(15, true));
+    rampText->SetColour(kTextMain);
+    QObject::connect(rampText, &TText::Clicked, &F, [&F](QWidget* s) { F.OneToOne_txtClick(s); });
+    F.OneToOne_ani.Duration = 0.3;
+    F.OneToOne_ani.AutoReverse = true;
+    F.OneToOne_ani.OnProcess = [ramp](double, double progress) {
+        const QColor from = Argb(0xFF5E5F63), to = Argb(kAccent);
+        const auto mix = [progress](int a, int b) { return static_cast<int>(a + (b - a) * progress); };
+        ramp->SetSolid(0xFF000000u | static_cast<uint32_t>(mix(from.red(), to.red())) << 16 |
+                       static_cast<uint32_t>(mix(from.green(), to.green())) << 8 |
+                       static_cast<uint32_t>(mix(from.blue(), to.blue())));
+    };
+    F.OneToOne_ani.OnFinish = [&F](platform::Animation& a) { F.OneToOne_aniFinish(a); };
+
+    QPushButton* tabUndo = ToolButton(top, "TabUndo_btn", QStringLiteral("↶"), QRect(222, 8, 44, 44), false);
+    QPushButton* tabRedo = ToolButton(top, "TabRedo_btn", QStringLiteral("↷"), QRect(272, 8, 44, 44), false);
+    QWidget* logStrip = F.findChild<QWidget*>(QStringLiteral("Layout26"));
+    QPushButton* logUndo = ToolButton(logStrip, "LogUndoBtn", QStringLiteral("↶"), QRect(270, 2, 30, 32), false);
+    QPushButton* logRedo = ToolButton(logStrip, "LogRedo_btn", QStringLiteral("↷"), QRect(304, 2, 30, 32), false);
+    for (QPushButton* b : {tabUndo, logUndo})
+        QObject::connect(b, &QPushButton::clicked, &F, [&F, b] { F.TabUndo_btnClick(b); });
+    for (QPushButton* b : {tabRedo, logRedo})
+        QObject::connect(b, &QPushButton::clicked, &F, [&F, b] { F.TabRedo_btnClick(b); });
+
+    // The log page's strip makes room for its undo and redo.
+    for (const char* name : {"LogExtrap_btn", "LogInterp_btn"}) {
+        auto* b = F.findChild<QPushButton*>(QString::fromLatin1(name));
+        b->setGeometry(name[3] == 'E' ? 0 : 134, 2, 130, 32);
+    }
+    for (const char* name : {"TabExtrap_btn", "LogExtrap_btn", "DashExtrap_btn"}) {
+        auto* b = F.findChild<QPushButton*>(QString::fromLatin1(name));
+        b->setCheckable(true);
+        QObject::connect(b, &QPushButton::clicked, &F, [&F, b] { F.TabExtrap_btnClick(b); });
+    }
+    for (const char* name : {"TabInterp_btn", "LogInterp_btn", "DashInterp_btn"}) {
+        auto* b = F.findChild<QPushButton*>(QString::fromLatin1(name));
+        b->setCheckable(true);
+        QObject::connect(b, &QPushButton::clicked, &F, [&F, b] { F.TabInterp_btnClick(b); });
+    }
+}
+
 }  // namespace
 
 void BuildChartsDesign(TTabbedForm& F)
@@ -75,6 +163,11 @@ void BuildChartsDesign(TTabbedForm& F)
     F.ChartLog->OnScroll = [&F] { F.ChartLogScroll(F.ChartLog); };
     F.ChartLog->OnZoom = [&F] { F.ChartLogZoom(F.ChartLog); };
     F.ChartLog->OnUndoZoom = [&F] { F.ChartLogUndoZoom(F.ChartLog); };
+    // DashChart: a light gradient and axes that follow the data.
+    F.DashChart->SetTheme(0xFFE7E4E4, 0xFF000000, 0xFF000000);
+    F.DashChart->SetBackgroundGradient(0xFFE7E4E4, 0xFFDCE406, 0xFFE0DFDF);
+    F.DashChart->SetAutomatic(platform::Chart::Axis::Bottom, true);
+    F.DashChart->SetAutomatic(platform::Chart::Axis::Left, true);
     // ChartO2 neither zooms nor reports gestures: it follows ChartLog.
     F.ChartO2->SetZoomEnabled(false);
 
@@ -86,4 +179,6 @@ void BuildChartsDesign(TTabbedForm& F)
     F.SpeedButton3->setFocusPolicy(Qt::NoFocus);
     new BottomLeftAnchor(F.SpeedButton3, 0);
     QObject::connect(F.SpeedButton3, &QPushButton::clicked, &F, [&F] { F.SpeedButton3Click(F.SpeedButton3); });
+
+    BuildTableEditingDesign(F);
 }

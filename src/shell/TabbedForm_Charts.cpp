@@ -90,3 +90,66 @@ void TTabbedForm::LayoutChartPages()
     Table_tabcontrol->setGeometry(0, tableTop, Table_tabcontrol->width(), pageHeight - tableTop);
     TableChart->setGeometry(0, 0, Table_tabcontrol->width(), pageHeight - tableTop);
 }
+
+// ---- the table page's editing -------------------------------------------------------------------
+
+namespace {
+void SelectCurve(Table* table, shell::TText* caption, size_t legend, const QString& text)
+{
+    if (legend < table->LegendButtons.size()) table->LegendButtons[legend]->setChecked(true);
+    caption->setText(text);
+}
+
+bool Pressed(QObject* Sender)
+{
+    auto* b = qobject_cast<QAbstractButton*>(Sender);
+    return b && b->isChecked();
+}
+}  // namespace
+
+void TTabbedForm::TabEdit_spbtnClick(QObject*) { SelectCurve(SettingsTable, TabChartCurve_lbl, 0, QStringLiteral("Tab")); }
+
+void TTabbedForm::IatCorrEdit_spbtnClick(QObject*) { SelectCurve(SettingsTable, TabChartCurve_lbl, 1, QStringLiteral("IAT")); }
+
+void TTabbedForm::EctCorrEdit_spbtnClick(QObject*) { SelectCurve(SettingsTable, TabChartCurve_lbl, 2, QStringLiteral("ECT")); }
+
+void TTabbedForm::TrainedEdit_spbtnClick(QObject*)
+{
+    SelectCurve(SettingsTable, TabChartCurve_lbl, 3, QStringLiteral("Обученные/Trained"));
+}
+
+void TTabbedForm::OneToOne_txtClick(QObject*) { OneToOne_ani.Restart(); }
+
+void TTabbedForm::OneToOne_aniFinish(platform::Animation& Sender)
+{
+    Sender.Stop();
+    SettingsTable->ApplyOneToOne();
+}
+
+void TTabbedForm::TabExtrap_btnClick(QObject* Sender)
+{
+    const bool on = Pressed(Sender);
+    for (const char* name : {"TabExtrap_btn", "LogExtrap_btn", "DashExtrap_btn"})
+        if (auto* b = findChild<QAbstractButton*>(QString::fromLatin1(name))) b->setChecked(on);
+    SettingsTable->SetExtrapolate(on ? 1 : 0);
+}
+
+void TTabbedForm::TabInterp_btnClick(QObject* Sender)
+{
+    const bool on = Pressed(Sender);
+    for (const char* name : {"TabInterp_btn", "LogInterp_btn", "DashInterp_btn"})
+        if (auto* b = findChild<QAbstractButton*>(QString::fromLatin1(name))) b->setChecked(on);
+    SettingsTable->InterpolateClick(on);
+}
+
+void TTabbedForm::TabUndo_btnClick(QObject*)
+{
+    SettingsTable->UndoRedo(false);
+    SettingsTable->RedrawTableChart();
+}
+
+void TTabbedForm::TabRedo_btnClick(QObject*)
+{
+    SettingsTable->UndoRedo(true);
+    SettingsTable->RedrawTableChart();
+}
