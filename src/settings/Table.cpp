@@ -199,10 +199,6 @@ void Table::WaitForLinkJob()
     }
 }
 
-void Table::SaveToFile(const QString&, int32_t) {}
-
-void Table::LoadFromFile(const QString&, int32_t) {}
-
 void Table::SendTabToRam() {}
 
 void Table::SetDashGradientColor(uint32_t) {}
