@@ -153,8 +153,11 @@ TEST_F(FirmwareUpload, SendsFiudThenEachBlockAsStoredWithThePercentBeforeEachAnd
     // 125 + 875 bytes: the second block's toast shows 12.5 % as 12.
     const QByteArray image = Block(123, '\x5A') + Block(873, '\xA5');
     OnProgress = [this] {
-        // The link is held: a settings read is refused while the upload runs.
-        if (On.size() == 1) ReadRefused = !Form->SettingsTable->ReadFromConverter();
+        // The link is held: a settings read is refused and an apply held, then dropped.
+        if (On.size() == 1) {
+            ReadRefused = !Form->SettingsTable->ReadFromConverter();
+            Form->SettingsTable->SendApply(Table::SettingsBlock(Form->SettingsTable->Settings));
+        }
     };
     Upload(ImageFile(HexText(image, " ") + "\r\n; image ends here"));
 
@@ -168,6 +171,8 @@ TEST_F(FirmwareUpload, SendsFiudThenEachBlockAsStoredWithThePercentBeforeEachAnd
     EXPECT_EQ(Dialogs.Messages(), (QStringList{Table::BusyText(TLinkJob::FirmwareUpload), UpdateThread::SuccessText}));
     EXPECT_TRUE(Unlocked());
     EXPECT_TRUE(Form->BtMethod->Connected);
+    kit::PumpFor(100);
+    EXPECT_EQ(Converter->CountOf("fiub"), 0) << "nothing follows the last block";
 }
 
 TEST_F(FirmwareUpload, ARefusedBlockGoesAgainUpToFourSendsThenTheUploadFails)
@@ -252,6 +257,13 @@ TEST_F(FirmwareUpload, ImagesThatCannotBeSentAreRefusedBeforeAnythingGoesOut)
     Dialogs.Clear();
     Upload(ImageFile(HexText(Block(1, '\x01'), "")));
     EXPECT_EQ(Dialogs.Messages(), QStringList{Table::NotConnectedText});
+
+    Form->Rxtx->ConverterConnected = true;
+    Form->Rxtx->PortIdle = false;  // live data holds the link
+    Dialogs.Clear();
+    Upload(ImageFile(HexText(Block(1, '\x01'), "")));
+    EXPECT_EQ(Dialogs.Messages(), QStringList{Table::DataloggerBusyText});
+    Form->Rxtx->PortIdle = true;
 
     EXPECT_EQ(Converter->CountOf("fiud"), 0);
     EXPECT_TRUE(On.isEmpty());

@@ -82,7 +82,9 @@ public:
     static QString BusyText(int Kind);
     // Called on the UI thread by the store worker when it has taken the link and when it ends.
     void LinkJobTaken();
-    void LinkJobEnded();
+    // SendHeldApply false drops an apply held meanwhile (after a firmware upload nothing more
+    // goes to the converter).
+    void LinkJobEnded(bool SendHeldApply = true);
     // Waits until a running store has ended, serving the UI thread meanwhile.
     void WaitForLinkJob();
 

@@ -135,12 +135,13 @@ void UpdateThread::Execute()
         } catch (...) {
         }
     }
-    // Hand the link back; an apply held meanwhile goes out now.
+    // Hand the link back. An apply made meanwhile is dropped: after an upload the converter gets
+    // nothing more; the words on screen go out with the next apply or store.
     std::shared_ptr<TLinkJob> job = Job_;
     ::Table* table = Table_;
     try {
         if (Terminated()) throw Stopped{};
-        platform::ui::Synchronize([table] { table->LinkJobEnded(); });
+        platform::ui::Synchronize([table] { table->LinkJobEnded(false); });
     } catch (...) {
         job->OnLink = false;
         job->Running = TLinkJob::None;
