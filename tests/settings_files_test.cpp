@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -87,7 +88,8 @@ TEST_F(SettingsFiles, AFileThatCannotBeReadIsReportedAndTheWordsStay)
     table.SetDefaults();
     const Words before = table.Settings;
     QDir(dir.path()).mkdir("folder.tab");
-    for (const QString& name : {Path("missing.tab"), Path("folder.tab")}) {
+    ASSERT_EQ(mkfifo(Path("pipe.tab").toLocal8Bit().constData(), 0600), 0);
+    for (const QString& name : {Path("missing.tab"), Path("folder.tab"), Path("pipe.tab")}) {
         dialogs.Clear();
         table.LoadFromFile(name, 1);
         ASSERT_EQ(dialogs.Messages().size(), 1) << name.toStdString();

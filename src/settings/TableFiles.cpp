@@ -44,8 +44,11 @@ void Table::SaveToFile(const QString& FileName, int32_t)
 void Table::LoadFromFile(const QString& FileName, int32_t)
 {
     QFile file(FileName);
-    if (QFileInfo(FileName).isDir() || !file.open(QIODevice::ReadOnly)) {
-        const QString reason = QFileInfo(FileName).isDir() ? QStringLiteral("It is a folder.") : file.errorString();
+    // Only a plain file: a folder cannot be read and a pipe or device might never end a read.
+    const QFileInfo info(FileName);
+    const bool plain = !info.exists() || info.isFile();
+    if (!plain || !file.open(QIODevice::ReadOnly)) {
+        const QString reason = plain ? file.errorString() : QStringLiteral("It is not a file.");
         platform::ShowMessage(QStringLiteral("Cannot open file \"") + FileName + QStringLiteral("\". ") + reason);
         return;
     }

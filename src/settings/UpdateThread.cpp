@@ -169,7 +169,7 @@ void UpdateThread::Upload()
 
     // 3, 4. The whole image, checked before anything goes out.
     QFile file(FileName);
-    if (QFileInfo(FileName).isDir() || !file.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(FileName).isFile() || !file.open(QIODevice::ReadOnly)) {
         UiStep([this] {
             platform::ShowMessage(FileNotFoundText);
             Form->SetUpdateUiEnabled(true);
