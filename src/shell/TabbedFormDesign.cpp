@@ -791,6 +791,7 @@ void BuildLinkWatchOverlay(TTabbedForm& F)
 
 void BuildSettingsDesign(TTabbedForm& F);  // TabbedFormDesign_Settings.cpp
 void BuildChartsDesign(TTabbedForm& F);    // TabbedFormDesign_Charts.cpp
+void BuildFilesDesign(TTabbedForm& F);     // TabbedFormDesign_Files.cpp
 
 void BuildTabbedFormDesign(TTabbedForm& F)
 {
@@ -823,6 +824,7 @@ void BuildTabbedFormDesign(TTabbedForm& F)
     // from y = kDashSettingsTop to the page's foot.
     BuildSettingsDesign(F);
     BuildChartsDesign(F);
+    BuildFilesDesign(F);
     BuildBottomBar(F);
     BuildToast(F);
     BuildLinkWatchOverlay(F);
