@@ -6,6 +6,8 @@
 #include "support/WindowFixture.h"
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <numeric>
 
@@ -157,6 +159,21 @@ TEST_F(TableCharts, DashChartDrawsLearnedPointsTheWindowLinesAndTheOutputPoint)
 
     table.SetDashGradientColor(0xFF112233);
     EXPECT_EQ(dashChart.GradientMiddle(), 0xFF112233u);
+}
+
+TEST_F(TableCharts, LoadingASettingsFileLeavesOneSnapshotOfTheLoadedWords)
+{
+    table.ClearTrained(0, 255);
+    table.InterpolateClick(true);
+    QTemporaryDir dir;
+    QFile f(dir.path() + "/w.tab");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromHex("01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f"));
+    f.close();
+    table.LoadFromFile(f.fileName(), 1);
+    EXPECT_EQ(table.UndoPosition, 1);
+    ASSERT_EQ(table.UndoHistory.size(), 1u);
+    EXPECT_EQ(table.UndoHistory[0].Settings[14], 15);
 }
 
 TEST(TableChartsBeforeSetUp, ARedrawBeforeDashChartIsSetUpDoesNothing)

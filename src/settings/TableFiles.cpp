@@ -31,6 +31,7 @@ void Table::SaveToFile(const QString& FileName, int32_t)
         platform::ShowMessage(existed ? CantDeleteText : NoPermissionText);
         return;
     }
+    PrepareOutput(1);  // airflow table hook
     QByteArray bytes(SettingsCount, '\0');
     for (int i = 0; i < SettingsCount; ++i)
         bytes[i] = static_cast<char>(static_cast<uint16_t>(Settings[static_cast<size_t>(i)]) & 0xFF);
@@ -61,4 +62,12 @@ void Table::LoadFromFile(const QString& FileName, int32_t)
     }
     for (int i = 0; i < SettingsCount; ++i)
         Settings[static_cast<size_t>(i)] = static_cast<int16_t>(i < n ? static_cast<uint8_t>(buffer[i]) : 0);
+    // ---- airflow table: the hooks, the table chart and an undo history of the loaded state ----
+    if (n < 257) OnLoadShort(1);
+    OnLoaded(1);
+    RedrawTableChart();
+    UndoPosition = 0;
+    UndoHistory.clear();
+    PushUndoSnapshot();
+    // ---- end of airflow table ----
 }
