@@ -356,7 +356,12 @@ public:
     void TabInterp_btnClick(QObject* Sender);
     void TabUndo_btnClick(QObject* Sender);
     void TabRedo_btnClick(QObject* Sender);
+    // The converter reset: stops live data, "fiuk", reads the words again, clears trained points.
+    void TabReset_rectClick(QObject* Sender);
+    void TabReset_aniFinish(platform::Animation& Sender);
 
+    shell::TRect* TabReset_rect = nullptr;
+    platform::Animation TabReset_ani;
     QPushButton* ZoomMoveTable_sbtn = nullptr;
     QPushButton* ZoomMoveLog_sbtn = nullptr;
     QPushButton* ZoomMoveDashChart_sbtn = nullptr;  // hidden

@@ -98,6 +98,22 @@ void BuildTableEditingDesign(TTabbedForm& F)
         x += 92;
     }
 
+    // The converter reset in the settings panel.
+    F.TabReset_rect = Make<TRect>(F.TabMore_layt, "TabReset_rect");
+    F.TabReset_rect->setGeometry(F.TabMore_layt->width() - 66, F.TabMore_layt->height() - 60, 44, 44);
+    F.TabReset_rect->SetSolid(0xFF8E2A2A);
+    F.TabReset_rect->SetRadius(-1);
+    auto* resetText = Make<TText>(F.TabReset_rect, "TabReset_txt", QStringLiteral("R"));
+    resetText->setGeometry(0, 0, 44, 44);
+    resetText->setAlignment(Qt::AlignCenter);
+    resetText->setFont(PixelFont(16, true));
+    resetText->SetColour(kTextMain);
+    resetText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QObject::connect(F.TabReset_rect, &TRect::Clicked, &F, [&F](QWidget* s) { F.TabReset_rectClick(s); });
+    F.TabReset_ani.Duration = 0.3;
+    F.TabReset_ani.OnProcess = [resetText](double, double progress) { SetOpacity(resetText, 1 - progress); };
+    F.TabReset_ani.OnFinish = [&F](platform::Animation& a) { F.TabReset_aniFinish(a); };
+
     QWidget* top = F.findChild<QWidget*>(QStringLiteral("TabTopRectangle"));
     auto* ramp = Make<TRect>(top, "OneToOne_rndrect");
     ramp->setGeometry(172, 8, 44, 44);

@@ -3,8 +3,11 @@
 // time window of ChartLog.
 #include "shell/TabbedForm.h"
 
+#include "link/RXTX.h"
 #include "live/KveloLog.h"
 #include "platform/Chart.h"
+#include "platform/Dialogs.h"
+#include "platform/Time.h"
 #include "settings/Table.h"
 
 namespace {
@@ -152,4 +155,21 @@ void TTabbedForm::TabRedo_btnClick(QObject*)
 {
     SettingsTable->UndoRedo(true);
     SettingsTable->RedrawTableChart();
+}
+
+void TTabbedForm::TabReset_rectClick(QObject*) { TabReset_ani.Restart(); }
+
+void TTabbedForm::TabReset_aniFinish(platform::Animation& Sender)
+{
+    Sender.Stop();
+    if (!Rxtx || !Rxtx->ConverterConnected) {
+        platform::ShowMessage(Table::NotConnectedText);
+        return;
+    }
+    if (!shell::IsShown(Start_img)) StartStop_rectClick(findChild<QWidget*>(QStringLiteral("StartStop_rect")));
+    platform::Sleep(200);
+    Rxtx->Write("fiuk", 4);  // the converter restarts; no reply
+    platform::Sleep(200);
+    SettingsTable->ReadFromConverter();
+    SettingsTable->ClearTrained(TrackBarMafNach->minimum(), TrackBarMafKon->maximum());
 }
