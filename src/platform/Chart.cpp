@@ -79,6 +79,17 @@ void Chart::ApplyTheme(QValueAxis* axis)
     axis->setLinePenColor(ColourOf(theme_.grid));
 }
 
+void Chart::SetEmptyLook(uint32_t window, uint32_t plot, uint32_t frame)
+{
+    chart()->setTheme(QChart::ChartThemeDark);
+    chart()->setBackgroundBrush(ColourOf(window));
+    chart()->setBackgroundRoundness(0);
+    chart()->setPlotAreaBackgroundBrush(ColourOf(plot));
+    chart()->setPlotAreaBackgroundPen(QPen(ColourOf(frame), 1));
+    chart()->setPlotAreaBackgroundVisible(true);
+    view_->setBackgroundBrush(ColourOf(window));
+}
+
 void Chart::SetBackgroundGradient(uint32_t top, uint32_t middle, uint32_t bottom)
 {
     gradient_ = {top, middle, bottom, true};
@@ -159,7 +170,8 @@ void Chart::UpdateTimeLabels()
         }
     axis->setStartValue(min);
     constexpr double day = 86400000.0;
-    for (double v = std::ceil(min / step) * step; v <= max; v += step) {
+    // A label right at the plot's right edge would be cut: the last one keeps some room.
+    for (double v = std::ceil(min / step) * step; v <= max - span * 0.08; v += step) {
         const double inDay = std::fmod(std::fmod(v, day) + day, day);
         const QString text = QTime::fromMSecsSinceStartOfDay(static_cast<int>(std::llround(inDay) % 86400000))
                                  .toString(QStringLiteral("h:m:s:z"));

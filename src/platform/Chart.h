@@ -73,6 +73,8 @@ public:
     // ---- look -------------------------------------------------------------------------------------
     // Colours of the plot's background, the axis labels and the grid lines.
     void SetTheme(uint32_t background, uint32_t text, uint32_t grid);
+    // The dark look of an empty chart: the window's colour around a framed plot area.
+    void SetEmptyLook(uint32_t window, uint32_t plot, uint32_t frame);
     // A background running from top through middle to bottom.
     void SetBackgroundGradient(uint32_t top, uint32_t middle, uint32_t bottom);
     void SetGradientMiddle(uint32_t middle);

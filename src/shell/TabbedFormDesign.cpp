@@ -10,8 +10,6 @@
 #include "shell/DesignKit.h"
 #include "shell/Icons.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QTextDocument>
@@ -122,14 +120,8 @@ QDoubleSpinBox* NumberBox(QWidget* parent, const char* name, double min, double 
 platform::Chart* MakeChart(QWidget* parent, const char* name)
 {
     auto* chart = Make<platform::Chart>(parent, name);
-    chart->chart()->setTheme(QChart::ChartThemeDark);
-    chart->chart()->setBackgroundBrush(Argb(kWindow));
-    chart->chart()->setBackgroundRoundness(0);
     // Until a chart has its axes and series, its plot area shows as a framed panel.
-    chart->chart()->setPlotAreaBackgroundBrush(Argb(0xFF202327));
-    chart->chart()->setPlotAreaBackgroundPen(QPen(Argb(kCardStroke), 1));
-    chart->chart()->setPlotAreaBackgroundVisible(true);
-    chart->view()->setBackgroundBrush(Argb(kWindow));
+    chart->SetEmptyLook(kWindow, 0xFF202327, kCardStroke);
     return chart;
 }
 
