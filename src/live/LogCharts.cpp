@@ -58,6 +58,11 @@ void TLogCharts::Init(platform::Chart* ChartLog_, platform::Chart* ChartO2_, Tab
     StyleChart(ChartO2);
     ChartLog->SetAxisTitle(Axis::Left, QString(), kText, 12);
     ChartO2->SetAxisTitle(Axis::Left, QString::fromLatin1(Styles[O2Volts].Title), kText, 12);
+    // Before the first drawing: a minute of time, 0..100 and 0..5 V.
+    ChartLog->SetAxisRange(Axis::Bottom, 0, 60000);
+    ChartO2->SetAxisRange(Axis::Bottom, 0, 60000);
+    ChartLog->SetAxisRange(Axis::Left, 0, 100);
+    ChartO2->SetAxisRange(Axis::Left, 0, 5);
     // ChartLog leaves the room of ChartO2's axis title, so both time axes line up.
     ChartLog->SetMargins(4 + 11, 4, 6, 30);
     ChartO2->SetMargins(4, 4, 6, 4);

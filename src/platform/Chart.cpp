@@ -216,7 +216,13 @@ void Chart::SetFixedAxis(Axis axis, double min, double max, double increment)
 void Chart::SetAxisRange(Axis axis, double min, double max)
 {
     if (min > max) std::swap(min, max);
-    EnsureAxis(axis)->setRange(min, max);
+    QValueAxis* a = EnsureAxis(axis);
+    if (!(axis == Axis::Bottom && timeLabels_) && max > min) {
+        a->setTickType(QValueAxis::TicksDynamic);
+        a->setTickAnchor(0);
+        a->setTickInterval(chartmath::NiceStep(max - min, 6));
+    }
+    a->setRange(min, max);
     Draw();
 }
 
