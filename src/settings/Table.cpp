@@ -203,6 +203,4 @@ void Table::SaveToFile(const QString&, int32_t) {}
 
 void Table::LoadFromFile(const QString&, int32_t) {}
 
-void Table::SendTabToRam() {}
-
 void Table::SetDashGradientColor(uint32_t) {}

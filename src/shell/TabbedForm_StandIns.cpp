@@ -20,8 +20,4 @@ void TTabbedForm::Corr_numboxChange(QObject*) { Corr_txt->setText(QString::numbe
 
 void TTabbedForm::StartFirmwareUpdate(const QString&) {}
 
-void TTabbedForm::Throttle_aniFinish(platform::Animation& Sender) { Sender.SetEnabled(false); }
-
-void TTabbedForm::Ox_aniFinish(platform::Animation& Sender) { Sender.SetEnabled(false); }
-
 void TTabbedForm::CorrSetup_aniFinish(platform::Animation& Sender) { Sender.SetEnabled(false); }
