@@ -212,6 +212,7 @@ TEST_F(TpsOnConverter, CalibratingClosedSendsItsOwnCommandAndKeepsTheWords)
 {
     Connect();
     Form->Closed_rb->setChecked(true);
+    EXPECT_FALSE(Form->Open_rb->isChecked()) << "one group";
     const Table::Words words = Form->SettingsTable->Settings;
     Form->Calibrate_btnClick(Form->Calibrate_btn);
     ASSERT_TRUE(WaitWords(1));

@@ -6,6 +6,7 @@
 #include "platform/Animation.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDial>
 #include <QDoubleSpinBox>
@@ -192,6 +193,10 @@ void BuildTpsPanel(TTabbedForm& F)
     F.Closed_rb = Make<QRadioButton>(closedRow, "Closed_rb");
     F.Closed_rb->setGeometry(0, 0, w - 48, 44);
     closedRow->hide();
+    auto* throttleGroup = new QButtonGroup(tps);  // the two sit in different layouts
+    throttleGroup->setObjectName(QStringLiteral("ThrottlePosition_group"));
+    throttleGroup->addButton(F.Open_rb);
+    throttleGroup->addButton(F.Closed_rb);
     F.Calibrate_btn = Make<QPushButton>(tps, "Calibrate_btn");
     F.Calibrate_btn->setGeometry(24, 112, w - 48, 56);
     Label(tps, "TpsCalibrateHint_lbl", QRect(24, 174, w - 48, 54), 13, kTextDim)
