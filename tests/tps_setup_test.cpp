@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
+#include <iostream>
 
 namespace {
 
@@ -410,4 +411,16 @@ TEST_F(TpsOnConverter, AFailedTableUploadIsReportedAndTheOthersRaise)
     EXPECT_EQ(Form->SettingsTable->LiveCorrection, 1);
 }
 
+TEST_F(TpsOnConverter, ALinkThatDropsAtTheQueryLeavesThePanelOpenAndSaysWhy)
+{
+    Connect();
+    auto faults = Converter->GetFaults();
+    faults.DropOnCommand = "fiusfiuv";
+    Converter->SetFaults(faults);
+    Form->RefSwitch->setChecked(true);
+    PressThrottleMeter();
+    EXPECT_TRUE(shell::IsShown(Form->TPS_Setup_layout));
+    EXPECT_TRUE(Form->RefSwitch->isChecked()) << "no reply read, nothing concluded";
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"Connection closed by the device"});
+}
 }  // namespace
