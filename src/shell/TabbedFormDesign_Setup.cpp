@@ -153,6 +153,8 @@ void BuildO2Panel(TTabbedForm& F)
     F.StringGrid2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     F.StringGrid2->setStyleSheet(QStringLiteral(
         "QTableWidget { background: #E8EAED; color: #000000; gridline-color: #B0B5BB; border: none; border-radius: 0; }"));
+    // A tap on the selected cell edits it, as a finger cannot easily double-tap a small cell.
+    F.StringGrid2->setEditTriggers(F.StringGrid2->editTriggers() | QAbstractItemView::SelectedClicked);
     frame->setWidget(F.StringGrid2);
     QScroller::grabGesture(frame->viewport(), QScroller::TouchGesture);
 
