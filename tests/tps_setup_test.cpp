@@ -423,4 +423,25 @@ TEST_F(TpsOnConverter, ALinkThatDropsAtTheQueryLeavesThePanelOpenAndSaysWhy)
     EXPECT_TRUE(Form->RefSwitch->isChecked()) << "no reply read, nothing concluded";
     EXPECT_EQ(Dialogs.Messages(), QStringList{"Connection closed by the device"});
 }
+// A store on its worker owns the link: the panel's exchanges are refused with the store's message
+// and the live commands wait for the next change; nothing reaches the converter meanwhile.
+TEST_F(TpsOnConverter, NothingCutsIntoARunningStore)
+{
+    Connect();
+    Table& t = *Form->SettingsTable;
+    t.Job->Running = TLinkJob::SettingsStore;
+    Form->Calibrate_btn->click();
+    Form->RefSwitch->click();
+    PressThrottleMeter();
+    t.SetLiveCorrection(5, 1, 2, 1);
+    t.SendTabToRam();
+    t.SendParamByte(3);
+    t.Job->Running = TLinkJob::None;
+    EXPECT_EQ(Dialogs.Messages(), QStringList({Table::BusyText(TLinkJob::SettingsStore), Table::BusyText(TLinkJob::SettingsStore)}));
+    EXPECT_TRUE(shell::IsShown(Form->TPS_Setup_layout));
+    EXPECT_TRUE(Form->BtMethod->HasSocket());
+    Settle();
+    EXPECT_TRUE(NewWords().isEmpty());
+}
+
 }  // namespace
