@@ -89,6 +89,7 @@ public:
     // ---- files and the airflow table (stand-ins until their features come) ------------------
     void SaveToFile(const QString& FileName, int32_t Kind);
     void LoadFromFile(const QString& FileName, int32_t Kind);
+    void SendTabToRam();
     void SetDashGradientColor(uint32_t Colour);
 
     // ---- live table commands (TableLiveCommands.cpp) ----------------------------------------
@@ -97,10 +98,8 @@ public:
     // Keeps the correction and its window, sends the correction (mode 1) or the window
     // (mode 2), and redraws the window's lines on the dashboard chart.
     void SetLiveCorrection(int32_t Correction, int32_t Begin, int32_t End, int32_t Mode);
-    // "fiut" and the low byte of each word into the converter's working memory; a failed send
-    // is reported here.
-    void SendTabToRam();
-    // "fiub" and one byte; a failed send raises.
+    // "fiub" and one byte; a failed send raises. (SendTabToRam, above, sends "fiut" and the low
+    // byte of each word into the converter's working memory and reports a failed send itself.)
     void SendParamByte(uint8_t Byte);
     // The dashboard chart's correction window follows LiveBeg and LiveEnd.
     void RedrawDashChart();
