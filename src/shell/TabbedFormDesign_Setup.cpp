@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QDial>
 #include <QDoubleSpinBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
