@@ -177,10 +177,11 @@ void Table::SendApply(const QByteArray& Block)
 
 void Table::LinkJobTaken() { Job->OnLink = true; }
 
-void Table::LinkJobEnded()
+void Table::LinkJobEnded(bool SendHeldApply)
 {
     Job->OnLink = false;
     Job->Running = TLinkJob::None;
+    if (!SendHeldApply) HeldApply_.reset();
     if (!HeldApply_) return;
     const QByteArray block = *HeldApply_;
     HeldApply_.reset();
@@ -198,9 +199,5 @@ void Table::WaitForLinkJob()
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
-
-void Table::SaveToFile(const QString&, int32_t) {}
-
-void Table::LoadFromFile(const QString&, int32_t) {}
 
 void Table::SetDashGradientColor(uint32_t) {}

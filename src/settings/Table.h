@@ -82,13 +82,24 @@ public:
     static QString BusyText(int Kind);
     // Called on the UI thread by the store worker when it has taken the link and when it ends.
     void LinkJobTaken();
-    void LinkJobEnded();
+    // SendHeldApply false drops an apply held meanwhile (after a firmware upload nothing more
+    // goes to the converter).
+    void LinkJobEnded(bool SendHeldApply = true);
     // Waits until a running store has ended, serving the UI thread meanwhile.
     void WaitForLinkJob();
 
-    // ---- files and the airflow table (stand-ins until their features come) ------------------
-    void SaveToFile(const QString& FileName, int32_t Kind);
-    void LoadFromFile(const QString& FileName, int32_t Kind);
+    // ---- settings files (TableFiles.cpp) -------------------------------------------------------
+    // The 15 words as 15 bytes, the low byte of each, nothing else. ".tab" is appended unless the
+    // name ends in exactly that. The file is written whole beside the old one and replaces it only
+    // when complete, so a failed save keeps the old file. Failures are shown in message boxes.
+    void SaveToFile(const QString& FileName, int32_t Kind = 1);
+    // Reads up to the first 600 bytes: word i := byte i (0..255), missing words 0. Only the words
+    // change: nothing is redrawn or sent. Failures are shown and leave the words as they were.
+    void LoadFromFile(const QString& FileName, int32_t Kind = 1);
+    static const QString CantDeleteText;
+    static const QString NoPermissionText;
+
+    // ---- the airflow table (stand-ins until its feature comes) --------------------------------
     void SendTabToRam();
     void SetDashGradientColor(uint32_t Colour);
 

@@ -12,6 +12,7 @@
 #include "shell/Widgets.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,6 +22,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -371,6 +373,39 @@ public:
     QPushButton* FillO2RefGrid_btn = nullptr;
     int32_t LastO2DialValue = 0;
     // ---- end of TPS setup page and O2 sensor page ------------------------------------------
+
+    // ---- files and firmware (TabbedForm_Files.cpp, TabbedFormDesign_Files.cpp) -----------
+    // Open and save of settings files and data logs through the file browser, by the Tag of the
+    // pressed button and of its finished animation: 0 open "tab", 1 save "tab", 2 open "log",
+    // 3 save "log".
+    void TabOpen_rectClick(QObject* Sender);
+    void TabOpen_aniFinish(platform::Animation& Sender);
+    // Save-all: the settings file and the data log under one dated name in WorkFolder.
+    void SaveAll_rectClick(QObject* Sender);
+    void SaveAll_aniFinish(platform::Animation& Sender);
+    // "D" and the local date and time, with ':' -> '_', '.' removed and blanks -> 'T'.
+    QString DatedName() const;
+    // The firmware button: the file browser for "enc"; the choice starts the upload.
+    void FwUpd_rectClick(QObject* Sender);
+    // The controls that an upload locks: the dashboard's top row, the page bar, the more page.
+    void SetUpdateUiEnabled(bool Enabled);
+
+    shell::TRect* TabOpen_rect = nullptr;
+    shell::TRect* TabSave_rect = nullptr;
+    shell::TRect* LogOpen_rct = nullptr;
+    shell::TRect* LogSave_rct = nullptr;
+    shell::TRect* RoundRect13 = nullptr;  // hidden
+    shell::TRect* RoundRect14 = nullptr;  // hidden
+    shell::TRect* SaveAll_rect = nullptr; // hidden
+    shell::TRect* RoundRect5 = nullptr;   // hidden, on the hidden chart panel
+    shell::TRect* FwUpd_rect = nullptr;
+    platform::Animation TabOpen_ani, TabSave_ani, LogOpen_ani, LogSave_ani, SaveAll_ani;
+    // The local time of the dated names.
+    std::function<QDateTime()> CurrentTime = [] { return QDateTime::currentDateTime(); };
+    // Where the upload's percent texts go: the sticky toast and the fading one.
+    std::function<void(QString)> FirmwareToastOn = [this](QString Text) { ToastMessage_On(std::move(Text)); };
+    std::function<void(QString)> FirmwareToastOff = [this](QString Text) { ToastMessage_Off(std::move(Text)); };
+    // ---- end of files and firmware -------------------------------------------------------
 
 protected:
     void closeEvent(QCloseEvent* event) override;

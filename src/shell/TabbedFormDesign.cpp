@@ -790,6 +790,7 @@ void BuildLinkWatchOverlay(TTabbedForm& F)
 }  // namespace
 
 void BuildSettingsDesign(TTabbedForm& F);  // TabbedFormDesign_Settings.cpp
+void BuildFilesDesign(TTabbedForm& F);     // TabbedFormDesign_Files.cpp
 
 void BuildTabbedFormDesign(TTabbedForm& F)
 {
@@ -821,6 +822,7 @@ void BuildTabbedFormDesign(TTabbedForm& F)
     // characteristic's chart) is built by the settings design, here, into the dashboard's area
     // from y = kDashSettingsTop to the page's foot.
     BuildSettingsDesign(F);
+    BuildFilesDesign(F);
     BuildBottomBar(F);
     BuildToast(F);
     BuildLinkWatchOverlay(F);

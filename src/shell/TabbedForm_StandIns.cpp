@@ -1,6 +1,6 @@
 // Minimal versions of the handlers of later features that the bus handler and the page bar call:
 // each does the part the shell relies on (the setup buttons' hint animations ending cleanly).
-// The firmware and live-data features replace them with their full versions.
+// The live-data features replace them with their full versions.
 #include "shell/TabbedForm.h"
 
 #include "settings/Table.h"
@@ -17,7 +17,5 @@ void TTabbedForm::DashAutoRectClick(QObject*)
 }
 
 void TTabbedForm::Corr_numboxChange(QObject*) { Corr_txt->setText(QString::number(Corr_numbox->value(), 'f', 0)); }
-
-void TTabbedForm::StartFirmwareUpdate(const QString&) {}
 
 void TTabbedForm::CorrSetup_aniFinish(platform::Animation& Sender) { Sender.SetEnabled(false); }
