@@ -133,13 +133,13 @@ TEST_F(PrimitivesTest, TheTimeoutAppliesToEachReceive)
     kit::ScopedTimeScale roomy{0.2};  // the sender's pauses must stay well inside the timeout
     std::thread sender([this] {
         for (int i = 0; i < 5; ++i) {
-            platform::Sleep(1000);
+            platform::Sleep(600);
             peer.Write(QByteArray(1, static_cast<char>('a' + i)));
         }
     });
     const auto watch = platform::Stopwatch::StartNew();
-    EXPECT_EQ(Read(5, 2000), QByteArray("abcde"));  // 5 s in all, far past one timeout
-    EXPECT_GE(watch.ElapsedMs(), 5 * 1000);
+    EXPECT_EQ(Read(5, 2000), QByteArray("abcde"));  // 3 s in all, past one timeout
+    EXPECT_GE(watch.ElapsedMs(), 5 * 600);
     sender.join();
 }
 
