@@ -241,16 +241,16 @@ TEST_F(TransportTest, DrainDiscardsStaleBytesAndWaitsForQuiet)
     EXPECT_TRUE(TBTMethod::UnconsumedBytes().isEmpty());
 
     // A peer that keeps sending holds the drain until it stops.
-    kit::ScopedTimeScale roomy{0.3};  // its pauses must stay well inside the drain's 500 ms
+    kit::ScopedTimeScale roomy{0.5};  // its pauses must stay far inside the drain's 500 ms
     std::thread sender([this] {
         for (int i = 0; i < 20; ++i) {
             peer.Write("z");
-            platform::Sleep(100);
+            platform::Sleep(50);
         }
     });
     const auto watch = platform::Stopwatch::StartNew();
     rxtx->Drain();
-    EXPECT_GE(watch.ElapsedMs(), 19 * 100 + 500);
+    EXPECT_GE(watch.ElapsedMs(), 19 * 50 + 500);
     sender.join();
     EXPECT_TRUE(TBTMethod::UnconsumedBytes().isEmpty());
 }
