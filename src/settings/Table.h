@@ -83,11 +83,10 @@ public:
     bool LinkJobRunning() const { return Job->Running.load() != TLinkJob::None; }
     // The message that refuses a new exchange while a job runs (English, then Russian).
     static QString BusyText(int Kind);
-    // Called on the UI thread by the store worker when it has taken the link and when it ends.
+    // Called on the UI thread by a worker (store, firmware upload) when it has taken the link
+    // and when it ends; an apply held meanwhile goes out then.
     void LinkJobTaken();
-    // SendHeldApply false drops an apply held meanwhile (after a firmware upload nothing more
-    // goes to the converter).
-    void LinkJobEnded(bool SendHeldApply = true);
+    void LinkJobEnded();
     // Waits until a running store has ended, serving the UI thread meanwhile.
     void WaitForLinkJob();
 
@@ -104,6 +103,22 @@ public:
 
     // ---- the airflow table (stand-ins until its feature comes) --------------------------------
     void SendTabToRam();
+
+    // ---- live table commands (TableLiveCommands.cpp) ----------------------------------------
+    // Sent while the converter runs, no reply awaited, nothing stored on it. Without a link (or
+    // while a store holds it) they send nothing and say nothing.
+    // Keeps the correction and its window, sends the correction (mode 1) or the window
+    // (mode 2), and redraws the window's lines on the dashboard chart.
+    void SetLiveCorrection(int32_t Correction, int32_t Begin, int32_t End, int32_t Mode);
+    // "fiub" and one byte; a failed send raises. (SendTabToRam, above, sends "fiut" and the low
+    // byte of each word into the converter's working memory and reports a failed send itself.)
+    void SendParamByte(uint8_t Byte);
+    // The dashboard chart's correction window follows LiveBeg and LiveEnd.
+    void RedrawDashChart();
+    int32_t LiveCorrection = 0;
+    int32_t LiveBeg = 0;
+    int32_t LiveEnd = 0;
+    // ---- end of live table commands ---------------------------------------------------------
 
     std::shared_ptr<TLinkJob> Job = std::make_shared<TLinkJob>();
 
@@ -148,8 +163,8 @@ public:
     void ApplyCorrectionRange(int32_t, int32_t, int32_t, int32_t) {}
     void ApplyCorrection(int32_t, int32_t) {}
     void UndoRedo(bool) {}
-    // DashChart: learned points, the correction window's two lines and the live points.
-    void RedrawDashChart();
+    // (RedrawDashChart, with the live commands above, draws DashChart: learned points, the
+    // correction window's two lines and the live points.)
 
     std::vector<QPushButton*> LegendButtons;
     std::vector<int32_t> TabCurve;
@@ -160,8 +175,6 @@ public:
     int32_t Extrapolate = 0;
     bool Interpolate = false;
     bool DashReady = false;
-    int32_t LiveCorrection = 0;
-    int32_t LiveBeg = 0, LiveEnd = 0;
     struct { int32_t X = 0, Y = 0; } OutPoint;
     struct { int32_t X = 0; int8_t Y = 0; } IatPoint, EctPoint;
     // The series of TableChart and of DashChart, in chart order.
