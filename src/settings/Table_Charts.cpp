@@ -7,6 +7,7 @@
 #include "platform/Chart.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,25 @@ void ZeroRange(std::vector<int32_t>& v, int32_t first, int32_t last)
 double Percent(double v) { return v * 100.0 / 255.0; }
 
 constexpr int kButtonWidth = 70, kButtonHeight = 25;
+
+// Keeps a child at its distance from the parent's right edge when the parent changes size.
+class RightAnchor : public QObject {
+public:
+    explicit RightAnchor(QWidget* child) : QObject(child), child_(child), right_(child->parentWidget()->width() - child->x())
+    {
+        child->parentWidget()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == child_->parentWidget() && event->type() == QEvent::Resize)
+            child_->move(child_->parentWidget()->width() - right_, child_->y());
+        return false;
+    }
+
+private:
+    QWidget* child_;
+    int right_;
+};
 
 }  // namespace
 
@@ -81,6 +101,7 @@ void Table::InitTableChart(platform::Chart* Chart, bool LearnedVisible_, bool, c
             b->setProperty("Tag", i);
             b->setGeometry(x, 8 + 33 * i, kButtonWidth, kButtonHeight);
             b->hide();
+            new RightAnchor(b);
             group->addButton(b);
             LegendButtons.push_back(b);
         }
@@ -96,6 +117,7 @@ void Table::InitTableChart(platform::Chart* Chart, bool LearnedVisible_, bool, c
         interpolate->setCheckable(true);
         interpolate->setGeometry(x, LearnedVisible_ ? 8 + 33 * n : 33 * n - 25, kButtonWidth, kButtonHeight);
         interpolate->hide();
+        new RightAnchor(interpolate);
         QObject::connect(interpolate, &QPushButton::clicked, interpolate,
                          [this, interpolate] { InterpolateClick(interpolate->isChecked()); });
         LegendButtons.push_back(interpolate);
