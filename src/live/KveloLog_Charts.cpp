@@ -6,7 +6,8 @@
 void TKveloLog::InitLogCharts(platform::Chart* ChartLog, platform::Chart* ChartO2, Table* Settings, QWidget* ButtonBox)
 {
     Charts.Init(ChartLog, ChartO2, Settings, ButtonBox);
-    ChartLog->OnMouseDown = [this](platform::Chart::MouseButton, double X, double Y) { ChartLogMouseDown(X, Y); };
+    if (ChartLog)
+        ChartLog->OnMouseDown = [this](platform::Chart::MouseButton, double X, double Y) { ChartLogMouseDown(X, Y); };
 }
 
 void TKveloLog::ChartLogMouseDown(double X, double Y) { Charts.ChartLogMouseDown(X, Y); }

@@ -54,6 +54,10 @@ void TLogCharts::Init(platform::Chart* ChartLog_, platform::Chart* ChartO2_, Tab
     ChartLog = ChartLog_;
     ChartO2 = ChartO2_;
     SettingsTable = Settings;
+    HasData = false;
+    Samples = 0;
+    SeriesButtons.clear();
+    if (!ChartLog || !ChartO2) return;  // a logger without charts records and draws nothing
     StyleChart(ChartLog);
     StyleChart(ChartO2);
     ChartLog->SetAxisTitle(Axis::Left, QString(), kText, 12);
@@ -94,7 +98,6 @@ void TLogCharts::Init(platform::Chart* ChartLog_, platform::Chart* ChartO2_, Tab
         }
         box = scroll->widget();
     }
-    SeriesButtons.clear();
     const int x = box ? 5 : 0;
     for (int i = 0; i <= LogSeriesCount; ++i) {
         auto* b = new QPushButton(box);
@@ -111,8 +114,6 @@ void TLogCharts::Init(platform::Chart* ChartLog_, platform::Chart* ChartO2_, Tab
         SeriesButtons.push_back(b);
     }
     if (box) box->setMinimumHeight(33 * LogSeriesCount + 8 + 25 + 8);
-    HasData = false;
-    Samples = 0;
 }
 
 double TLogCharts::TimeOf(int32_t Sample)
@@ -131,6 +132,7 @@ double TLogCharts::Volts(int32_t O2) { return platform::RoundHalfEven(O2 * 5.0 /
 
 void TLogCharts::Fill(const std::vector<TLogChartSample>& Rows, int32_t N)
 {
+    if (!ChartLog || !ChartO2) return;
     ChartLog->BeginUpdate();
     ChartO2->BeginUpdate();
     // Whatever a point adds, the charts are closed again.
@@ -170,7 +172,7 @@ void TLogCharts::Fill(const std::vector<TLogChartSample>& Rows, int32_t N)
 
 void TLogCharts::SeriesToggleClick(QAbstractButton* Sender)
 {
-    if (!Sender) return;
+    if (!Sender || !ChartLog) return;
     if (Sender->text() != AllSeriesMark) {
         const int series = Sender->property("Tag").toInt();
         if (series >= 0 && series < LogSeriesCount) ChartLog->SetSeriesActive(series, Sender->isChecked());
@@ -181,7 +183,7 @@ void TLogCharts::SeriesToggleClick(QAbstractButton* Sender)
 
 void TLogCharts::ChartLogMouseDown(double X, double Y)
 {
-    if (!HasData) return;
+    if (!HasData || !ChartLog) return;
     CursorX = static_cast<int32_t>(X);
     CursorY = static_cast<int32_t>(Y);
     // The point under the finger: the nearest drawn sample within a few pixels, on any series.
@@ -204,7 +206,7 @@ void TLogCharts::ChartLogMouseDown(double X, double Y)
 
 bool TLogCharts::PickChartPoint()
 {
-    if (!HasData) return false;
+    if (!HasData || !ChartLog) return false;
     // The pick reads the MAF series, which a drawing pass leaves empty: nothing to pick then.
     const std::vector<QPointF>& maf = ChartLog->Data(IndexOf(MafLog));
     if (maf.size() < 2) return false;
