@@ -80,11 +80,13 @@ protected:
         TLogThread::CrcErrorCount = 0;
     }
 
-    // Starts live data as the dashboard does; the reader then waits for the first 19 bytes.
-    void Start()
+    // Starts live data as the dashboard does, and sends the converter's first bytes at once (the
+    // reader's first read waits 2000 ms for them).
+    void Start(const QByteArray& stream = {})
     {
         LiveStartMessage start;
         bus.Broadcast(&start);
+        if (!stream.isEmpty()) peer.Write(stream);
         ASSERT_EQ(peer.ReadAvailable(20), QByteArray("fiusfiusfiul"));
     }
     void Stop()
@@ -124,8 +126,7 @@ const QByteArray Junk(19, '\x33');  // what was under way when the stream starte
 
 TEST_F(LiveReader, EighteenZeroBytesAndTheirCrcAreOneGoodSample)
 {
-    Start();
-    peer.Write(Junk + QByteArray(18, '\0') + QByteArray(1, '\x56') + QByteArray(18, '\xFF') +
+    Start(Junk + QByteArray(18, '\0') + QByteArray(1, '\x56') + QByteArray(18, '\xFF') +
                QByteArray(1, static_cast<char>(Crc8(reinterpret_cast<const uint8_t*>(QByteArray(18, '\xFF').constData()), 18))));
     ASSERT_TRUE(WaitSamples(2));
     EXPECT_EQ(TLogThread::CrcErrorCount, 0);
@@ -143,8 +144,7 @@ TEST_F(LiveReader, ACorruptFrameCostsTwentyBytesAndTheFrameAfterItIsReadInStep)
 {
     QByteArray touched = Frame(2);
     touched[16] = static_cast<char>(touched[16] ^ 0x01);  // a byte that is not read, yet covered by the CRC
-    Start();
-    peer.Write(Junk + Frame(1) + touched + QByteArray(1, '\x77') + Frame(3) + Frame(4));
+    Start(Junk + Frame(1) + touched + QByteArray(1, '\x77') + Frame(3) + Frame(4));
     ASSERT_TRUE(WaitSamples(3));
     kit::PumpFor(50);
     EXPECT_EQ(Channel(RawChannel::Word0), (std::vector<int32_t>{1, 3, 4}));
@@ -154,8 +154,7 @@ TEST_F(LiveReader, ACorruptFrameCostsTwentyBytesAndTheFrameAfterItIsReadInStep)
 
 TEST_F(LiveReader, AStreamJoinedFiveBytesLateFindsTheBoundaryAfterFourteenMismatches)
 {
-    Start();
-    peer.Write(Junk + Frame(0).mid(5) + Frames(1, 30));
+    Start(Junk + Frame(0).mid(5) + Frames(1, 30));
     ASSERT_TRUE(WaitSamples(16));
     kit::PumpFor(50);
     std::vector<int32_t> expected;
@@ -169,8 +168,7 @@ TEST_F(LiveReader, TwoHundredMismatchesInARowAreALostLinkButOneHundredAndNinetyN
     const QByteArray noise(20, '\x01');  // no 19-byte window of it carries its own CRC
     ASSERT_NE(Crc8(reinterpret_cast<const uint8_t*>(noise.constData()), 18), 0x01);
 
-    Start();
-    peer.Write(Junk + noise.repeated(199) + Frame(5));
+    Start(Junk + noise.repeated(199) + Frame(5));
     ASSERT_TRUE(WaitSamples(1));
     EXPECT_EQ(Channel(RawChannel::Word0), std::vector<int32_t>{5});
     EXPECT_EQ(TLogThread::CrcErrorCount, 0);
@@ -179,8 +177,7 @@ TEST_F(LiveReader, TwoHundredMismatchesInARowAreALostLinkButOneHundredAndNinetyN
     EXPECT_EQ(peer.ReadAvailable(20), "fius");
 
     link->StreamActive = true;
-    Start();
-    peer.Write(Junk + noise.repeated(200) + Frame(6));  // the 201st cycle reads 19 bytes and looks no further
+    Start(Junk + noise.repeated(200) + Frame(6));  // the 201st cycle reads 19 bytes and looks no further
     ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
     ASSERT_TRUE(WaitSamples(6));
     EXPECT_EQ(Channel(LogChannel::Marker), std::vector<int32_t>(6, 50)) << "the gap, and no sample of frame 6";
@@ -191,8 +188,7 @@ TEST_F(LiveReader, TwoHundredMismatchesInARowAreALostLinkButOneHundredAndNinetyN
 
 TEST_F(LiveReader, AShortReadLosesTheLinkOnceAndTheStreamResumesIntoTheSameRecord)
 {
-    Start();
-    peer.Write(Junk + Frames(1, 3));
+    Start(Junk + Frames(1, 3));
     ASSERT_TRUE(WaitSamples(3));
     clock.Advance(100);
     ASSERT_EQ(values.Values.size(), 1u);
@@ -242,9 +238,8 @@ TEST_F(LiveReader, AFirstReadThatBringsNothingStopsLiveDataWithoutASample)
 
 TEST_F(LiveReader, AFirstReadOfAFewBytesCarriesOnAndTheFirstCycleReadsThemAgain)
 {
-    Start();
     const QByteArray first = Frame(1);
-    peer.Write(first.left(7));
+    Start(first.left(7));
     ASSERT_TRUE(kit::PumpUntil([&] { return logger->HasData.load(); }, 10000));
     peer.Write(first.mid(7) + Frame(2));
     ASSERT_TRUE(WaitSamples(2));
@@ -253,8 +248,7 @@ TEST_F(LiveReader, AFirstReadOfAFewBytesCarriesOnAndTheFirstCycleReadsThemAgain)
 
 TEST_F(LiveReader, AConverterThatGoesAwayUnderTheReadIsALostLinkNotAnError)
 {
-    Start();
-    peer.Write(Junk + Frames(1, 2));
+    Start(Junk + Frames(1, 2));
     ASSERT_TRUE(WaitSamples(2));
     peer.Close();
     ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
@@ -271,8 +265,7 @@ TEST_F(LiveReader, AConverterThatGoesAwayUnderTheReadIsALostLinkNotAnError)
 
 TEST_F(LiveReader, AReadOnASocketTheProgramClosedIsShownAndStopsLiveData)
 {
-    Start();
-    peer.Write(Junk + Frames(1, 2));
+    Start(Junk + Frames(1, 2));
     ASSERT_TRUE(WaitSamples(2));
     link->CloseSocket();
     ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusLiveStop) == 1; }, 10000));
@@ -287,8 +280,7 @@ TEST_F(LiveReader, AReadOnASocketTheProgramClosedIsShownAndStopsLiveData)
 
 TEST_F(LiveReader, AStopRequestEndsALinkLossWaitAndKeepsTheCount)
 {
-    Start();
-    peer.Write(Junk + QByteArray(20, '\x01').repeated(200) + QByteArray(19, '\x01'));
+    Start(Junk + QByteArray(20, '\x01').repeated(200) + QByteArray(19, '\x01'));
     ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
     logger->Thread->StopRequested = true;  // as a stop that leaves StreamActive set
     ASSERT_TRUE(ReaderEnded());

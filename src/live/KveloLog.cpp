@@ -106,7 +106,7 @@ void TKveloLog::StopLog()
 
 void TKveloLog::LiveTimerTick()
 {
-    if (Rxtx->BtMethod && Rxtx->BtMethod->ResumeStreamRequest.load()) return;  // a reconnection is pending
+    if (!Rxtx || (Rxtx->BtMethod && Rxtx->BtMethod->ResumeStreamRequest.load())) return;  // a reconnection is pending
     LiveValuesMessage message;
     const bool ready = ReadChannels([&message](const TLogChannels& c) {
         if (c[RawChannel::Word7].Empty() || c[LogChannel::O2].Empty()) return false;
