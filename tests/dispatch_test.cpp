@@ -6,6 +6,7 @@
 #include "settings/Table.h"
 #include "shell/DispatchRules.h"
 #include "shell/Language.h"
+#include "shell/SettingsWidgets.h"
 #include "support/WindowFixture.h"
 
 #include <QChart>
@@ -143,23 +144,18 @@ TEST_F(Dispatch, LiveValuesSetTheO2MeterAndTheThrottleBar)
 
 TEST_F(Dispatch, TheAngleLineStandsAtTheLiveAngleOverTheWholeHeightOfTheTransferChart)
 {
-    // The transfer characteristic's chart belongs to the settings view: five series, the live
-    // angle line last.
-    auto* chart = new platform::Chart(Form->TabItem4);
-    chart->setObjectName("TracksChart");
-    QList<QLineSeries*> series;
-    for (int i = 0; i < 5; ++i) {
-        series << new QLineSeries(chart->chart());
-        chart->chart()->addSeries(series.last());
-    }
-    series[4]->append(1, 1);
+    // The transfer characteristic's chart of the settings view: the live angle line is its last
+    // series; the curves stay as they are.
+    platform::Chart* chart = Form->TracksChart;
+    ASSERT_EQ(chart->SeriesCount(), 5);
+    chart->AddPoint(TTabbedForm::TracksSeries::Angle, 1, 1);
+    QList<QList<QPointF>> curves;
+    for (int i = 0; i < 4; ++i) curves << chart->Points(i);
     LiveValuesMessage m;
     m.Raw[1] = 345;
     Send(m);
-    ASSERT_EQ(series[4]->count(), 2);
-    EXPECT_EQ(series[4]->at(0), QPointF(34.5, 0.0));
-    EXPECT_EQ(series[4]->at(1), QPointF(34.5, 5.5));
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(series[i]->count(), 0);
+    EXPECT_EQ(chart->Points(TTabbedForm::TracksSeries::Angle), (QList<QPointF>{{34.5, 0.0}, {34.5, 5.5}}));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(chart->Points(i), curves[i]);
 }
 
 TEST_F(Dispatch, ConnectedBindsTheSettingsAndStartsTheReadOnlyWhileLiveDataIsOff)
@@ -181,13 +177,13 @@ TEST_F(Dispatch, ConnectedBindsTheSettingsAndStartsTheReadOnlyWhileLiveDataIsOff
     EXPECT_FALSE(Form->ReadTab_ani.Running());
 }
 
-TEST_F(Dispatch, ConnectedEnablesThePresetChoiceWhenTheSettingsViewIsThere)
+TEST_F(Dispatch, ConnectedEnablesThePresetChoice)
 {
-    auto* combo = new QComboBox(Form->TabItem4);
-    combo->setObjectName("SettingsCombo");
-    combo->setEnabled(false);
+    Form->SettingsCombo->setEnabled(false);
+    Form->Settings_rb->setEnabled(false);
     SendId(BusConnected);
-    EXPECT_TRUE(combo->isEnabled());
+    EXPECT_TRUE(Form->SettingsCombo->isEnabled());
+    EXPECT_TRUE(Form->Settings_rb->isEnabled());
 }
 
 TEST_F(Dispatch, ChosenFilesGoWhereTheirExactExtensionSays)

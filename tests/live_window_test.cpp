@@ -108,17 +108,19 @@ TEST_F(LiveWindow, SStartsLiveDataOnTheMetersAndSAgainStopsIt)
     EXPECT_EQ(Form->At_lbl->text(), "2.5V");
     EXPECT_TRUE(Form->OxValue_lbl->text().endsWith("V"));
 
+    Form->DashEngineTemp_ani.StartArmed();
     Press(Qt::Key_S, "s");
     EXPECT_FALSE(Running());
+    EXPECT_FALSE(Form->DashEngineTemp_ani.Running()) << "the engine-temperature button stops blinking";
     EXPECT_TRUE(shell::IsShown(Form->GStart_img));
     EXPECT_FALSE(Form->BtMethod->StreamActive);
     EXPECT_TRUE(Form->ReadTab_rect->isEnabled());
     EXPECT_EQ(recorder.Count(BusLiveStop), 1);
     const auto reader = Form->Logger->Thread;
     ASSERT_TRUE(kit::PumpUntil([&] { return reader->Ended.load(); }));
-    ASSERT_TRUE(kit::PumpUntil([&] { return converter->CommandWords().size() >= 5; }));
-    EXPECT_EQ(converter->CommandWords().mid(2), (QList<QByteArray>{"fius", "fiusfiul", "fius"}))
-        << "after the handshake's words: stop, start, stop";
+    ASSERT_TRUE(kit::PumpUntil([&] { return converter->CommandWords().endsWith("fius"); }));
+    EXPECT_EQ(converter->CommandWords().mid(converter->CommandWords().size() - 2), (QList<QByteArray>{"fiusfiul", "fius"}));
+    EXPECT_EQ(converter->CountOf("fiusfiul"), 1);
     EXPECT_TRUE(Dialogs.Messages().isEmpty());
 }
 
@@ -270,9 +272,7 @@ TEST_F(LiveWindow, ClosingTheWindowDuringLiveDataStopsItAndEndsTheReader)
     EXPECT_EQ(converter->CommandWords().back(), "fius");
 
     const auto start = std::chrono::steady_clock::now();
-    delete Form;
-    Form = nullptr;
-    TabbedForm = nullptr;
+    DestroyWindows();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_TRUE(reader->Ended);
 }
@@ -292,9 +292,7 @@ TEST_F(LiveWindow, ClosingTheWindowWhileTheReaderWaitsForALostLinkReturnsWithinA
     CloseWindow();
     EXPECT_EQ(Dialogs.Messages(), QStringList{"Converter is not connected"}) << "the stop cannot reach the converter";
     const auto start = std::chrono::steady_clock::now();
-    delete Form;
-    Form = nullptr;
-    TabbedForm = nullptr;
+    DestroyWindows();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_TRUE(reader->Ended);
 }

@@ -1,9 +1,16 @@
 #pragma once
 // The converter settings model: the 15 settings words, presets, backup, transfers.
+//
+// Threads: everything here runs on the UI thread, except what the store worker reads through
+// its shared job state. The words and the backup are only ever written on the UI thread.
 
+#include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class QObject;
@@ -11,13 +18,27 @@ class QDoubleSpinBox;
 class TRXTX;
 namespace platform { class Chart; }
 
+// What keeps the converter link for itself for a while: a settings store (or a firmware upload)
+// runs on a worker, and nothing else may start an exchange meanwhile. Shared between the model
+// (UI thread) and the worker, so that neither outlives what the other still reads.
+struct TLinkJob {
+    enum Kind : int { None = 0, SettingsStore = 1, FirmwareUpload = 2 };
+    std::atomic<int> Running{None};
+    // Set on the UI thread when the worker has taken the link (its first step on the UI
+    // thread); from then on an apply is held until the worker ends.
+    std::atomic<bool> OnLink{false};
+};
+
 class Table {
 public:
     static constexpr int SettingsCount = 15;
     using TextCallback = std::function<void(QString)>;
+    using Words = std::vector<int16_t>;
 
     explicit Table(QObject* Owner);
     virtual ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
 
     // Binds the chart, the number boxes and the two text callbacks, gives the words their
     // start-up values.
@@ -28,22 +49,76 @@ public:
     void InitDashChart(platform::Chart* Chart);
     void SetRxtx(TRXTX* Transport) { Rxtx = Transport; }
 
-    // Converter and file operations the main window calls.
-    void ReadFromConverter();
-    void SaveToFile(const QString& FileName, int32_t Kind);
-    void LoadFromFile(const QString& FileName, int32_t Kind);
+    // ---- the words ---------------------------------------------------------------------------
+    // The start-up words (word 12 takes what word 10 holds at that moment).
+    void SetDefaults();
+    // "BMW 4pin" and "BMW 3pin": every word overwritten; nothing sent, nothing redrawn.
+    void LoadPresetA();
+    void LoadPresetB();
+    // Settings -> SettingsBackup and back.
+    void BackupSettings();
+    void RestoreSettings();
+
+    // The 30-byte settings block: word i high byte at 2i, low byte at 2i + 1.
+    static QByteArray SettingsBlock(const Words& Source);
+    // The words of a settings block (bytes taken unsigned, each word a signed 16-bit value).
+    static Words WordsFromBlock(const uint8_t* Block);
+
+    // ---- converter exchanges -----------------------------------------------------------------
+    // Reads the 15 words on the UI thread (drain, "fiusfiur", 30 bytes). Reports everything
+    // itself and never raises. True when the words were read; false when the read was refused
+    // (no link, live data holds the link, a store runs) or failed, with the words unchanged.
+    bool ReadFromConverter();
+    // Starts the store worker and returns at once; true when it was started. Refuses, with a
+    // message box, without a link or while a store or a firmware upload runs.
+    bool WriteToConverter();
+    // "fiub" and the block, no reply awaited. While a worker holds the link the block is kept
+    // (the latest one wins) and goes out when the worker ends. A failed send raises.
+    void SendApply(const QByteArray& Block);
+
+    // A store (or a firmware upload) runs.
+    bool LinkJobRunning() const { return Job->Running.load() != TLinkJob::None; }
+    // The message that refuses a new exchange while a job runs (English, then Russian).
+    static QString BusyText(int Kind);
+    // Called on the UI thread by the store worker when it has taken the link and when it ends.
+    void LinkJobTaken();
+    // SendHeldApply false drops an apply held meanwhile (after a firmware upload nothing more
+    // goes to the converter).
+    void LinkJobEnded(bool SendHeldApply = true);
+    // Waits until a running store has ended, serving the UI thread meanwhile.
+    void WaitForLinkJob();
+
+    // ---- settings files (TableFiles.cpp) -------------------------------------------------------
+    // The 15 words as 15 bytes, the low byte of each, nothing else. ".tab" is appended unless the
+    // name ends in exactly that. The file is written whole beside the old one and replaces it only
+    // when complete, so a failed save keeps the old file. Failures are shown in message boxes.
+    void SaveToFile(const QString& FileName, int32_t Kind = 1);
+    // Reads up to the first 600 bytes: word i := byte i (0..255), missing words 0. Only the words
+    // change: nothing is redrawn or sent. Failures are shown and leave the words as they were.
+    void LoadFromFile(const QString& FileName, int32_t Kind = 1);
+    static const QString CantDeleteText;
+    static const QString NoPermissionText;
+
+    // ---- the airflow table (stand-ins until its feature comes) --------------------------------
     void SendTabToRam();
     void SetDashGradientColor(uint32_t Colour);
 
-    std::vector<int16_t> Settings = std::vector<int16_t>(SettingsCount, 0);
-    std::vector<int16_t> SettingsBackup = std::vector<int16_t>(SettingsCount, 0);
+    std::shared_ptr<TLinkJob> Job = std::make_shared<TLinkJob>();
+
+    Words Settings = Words(SettingsCount, 0);
+    Words SettingsBackup = Words(SettingsCount, 0);
     TRXTX* Rxtx = nullptr;
     TextCallback OnProgress;
     TextCallback OnMessage;
     bool LearnedVisible = false;
 
+    static const QString NotConnectedText;
+    static const QString DataloggerBusyText;
+    static const QString UpdateFirmwareText;
+
 private:
     platform::Chart* TableChart_ = nullptr;
     platform::Chart* DashChart_ = nullptr;
     std::vector<QDoubleSpinBox*> Boxes_;
+    std::optional<QByteArray> HeldApply_;
 };

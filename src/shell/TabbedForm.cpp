@@ -175,6 +175,7 @@ void TTabbedForm::FormShow(QObject*)
 
 void TTabbedForm::FormClose(QObject*)
 {
+    WaitForSettingsStore();  // a store takes seconds; nothing it uses may go before it ends
     try {
         if (shell::IsShown(Stop_img)) {
             StartStop_rectClick(StartStop_rect);

@@ -12,6 +12,7 @@
 #include "shell/Widgets.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,14 +22,21 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class QButtonGroup;
+class QCheckBox;
 class TBTMethod;
 class TRXTX;
 class Table;
 class TabGrid;
 class TKveloLog;
 namespace platform { class Chart; }
+namespace shell {
+class TSpeedButton;
+class TWordButton;
+}  // namespace shell
 
 class TTabbedForm : public QWidget, public TBusListener {
     Q_OBJECT
@@ -99,12 +107,11 @@ public:
     void FormKeyUp(QObject* Sender, uint16_t& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift);
     void ClearTrainedInWindow_sbtnClick(QObject* Sender);
     void ClearTrainedAll_sbtnClick(QObject* Sender);
-    // What the hot keys and the live stop ask of the airflow table's editing and of the
-    // settings feature: steps that those features fill in (they change nothing yet).
+    // What the hot keys ask of the airflow table's editing: steps that it fills in (they
+    // change nothing yet).
     void LiveClearTrained(int32_t First, int32_t Last);
     void LiveApplyCorrection(int32_t Value, int32_t TableIndex);
     void LiveResetConverter();
-    void LiveStopEngineTempAnimation();
     // The window's keys go to FormKeyDown and FormKeyUp.
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -274,6 +281,112 @@ public:
     platform::Timer TimerBT{1000};
     platform::Timer TimerPlusMinusButtons{100};
     platform::MediaPlayer MediaPlayer1;
+
+    // ---- settings ------------------------------------------------------------------------
+    // ReadTab_rectClick and ReadTab_aniFinish (above) serve every read and write button by its
+    // Tag: 0 read, 1 store on the table page; 2 read, 3 store on the dashboard; 4 the
+    // engine-temperature toggle.
+    void Defaults_rctClick(QObject* Sender);
+    void Defaults_aniFinish(platform::Animation& Sender);
+    // The +/- editor, its auto-repeat and the preset choice.
+    void MinusBtnClick(QObject* Sender);
+    void MinusBtnMouseDown(QObject* Sender);
+    void MinusBtnMouseUp(QObject* Sender);
+    void TimerPlusMinusButtonsTimer(QObject* Sender);
+    void SettingsComboChange(QObject* Sender);
+    void K2Fixed_checkboxChange(QObject* Sender);
+    void Rectangle16Click(QObject* Sender);
+    void InCounts_CheckBoxChange(QObject* Sender);
+    // The word buttons' captions and the curves of TracksChart.
+    void UpdateSettingsView();
+    // Returns once no settings store runs, serving the UI thread meanwhile (closing).
+    void WaitForSettingsStore();
+
+    double K1Ratio = 0.0;
+    double K2Ratio = 0.0;
+    int32_t RepeatTicks = 0;
+    int32_t HeldTag = 0;
+
+    // Dashboard: the animations of the read and write buttons of the top row.
+    platform::Animation DashReadTab_ani, DashWriteTab_ani;
+    shell::TRect* DashEngineTemp_rect = nullptr;  // hidden
+    platform::Animation DashEngineTemp_ani;
+    shell::TRect* RoundRect6 = nullptr;  // hidden read and write buttons of the correction chart
+    shell::TRect* RoundRect7 = nullptr;
+    platform::Animation BitmapAnimation3, BitmapAnimation4;
+    // Dashboard: the transfer characteristic; series 0 Track1Series, 1 Track2Series,
+    // 2 WotSeries, 3 AtSeries, 4 AngleSeries (the live throttle angle).
+    platform::Chart* TracksChart = nullptr;
+    struct TracksSeries {
+        enum : int { Track1 = 0, Track2 = 1, Wot = 2, At = 3, Angle = 4 };
+    };
+    // Dashboard: the word buttons (group ChooseButtons) and the editor.
+    QButtonGroup* ChooseButtons = nullptr;
+    shell::TLayout* Layout10 = nullptr;  // RbAlpha with MinusBtn and PlusBtn
+    shell::TLayout* Layout44 = nullptr;  // the Out1 words
+    shell::TLayout* Layout45 = nullptr;  // the Out2 words
+    shell::TRect* Rectangle39 = nullptr; // the AT words (hidden)
+    shell::TWordButton* RbAlpha = nullptr;
+    shell::TWordButton* RB_OUT1_MIN = nullptr;
+    shell::TWordButton* RB_OUT1 = nullptr;
+    shell::TWordButton* RbHyst2 = nullptr;
+    shell::TWordButton* Track1MaxRB = nullptr;
+    shell::TWordButton* Alpha2RB = nullptr;
+    shell::TWordButton* RB_AlphaWot = nullptr;
+    shell::TWordButton* RB_OUT_WOT_MAX_ANGLE = nullptr;
+    shell::TWordButton* RB_OUT2 = nullptr;
+    shell::TWordButton* Track2MaxRB = nullptr;
+    shell::TWordButton* Track2MinRB = nullptr;
+    shell::TWordButton* RB_AT_MIN = nullptr;
+    shell::TWordButton* RB_AT = nullptr;
+    shell::TWordButton* Settings_rb = nullptr;
+    shell::TText* HystV_lbl = nullptr;  // hidden
+    shell::TSpeedButton* PlusBtn = nullptr;
+    shell::TSpeedButton* MinusBtn = nullptr;
+    QComboBox* SettingsCombo = nullptr;
+    QCheckBox* K1Fixed_checkbox = nullptr;  // hidden
+    QCheckBox* K2Fixed_checkbox = nullptr;  // hidden
+    // Table page: the write button's animation and the defaults button.
+    platform::Animation WriteTab_ani;
+    shell::TRect* Defaults_rct = nullptr;
+    platform::Animation Defaults_ani;
+    // More page: its background (service taps) and the counts option.
+    shell::TRect* Rectangle16 = nullptr;
+    QCheckBox* InCounts_CheckBox = nullptr;
+    // ---- end of settings -----------------------------------------------------------------
+
+    // ---- files and firmware (TabbedForm_Files.cpp, TabbedFormDesign_Files.cpp) -----------
+    // Open and save of settings files and data logs through the file browser, by the Tag of the
+    // pressed button and of its finished animation: 0 open "tab", 1 save "tab", 2 open "log",
+    // 3 save "log".
+    void TabOpen_rectClick(QObject* Sender);
+    void TabOpen_aniFinish(platform::Animation& Sender);
+    // Save-all: the settings file and the data log under one dated name in WorkFolder.
+    void SaveAll_rectClick(QObject* Sender);
+    void SaveAll_aniFinish(platform::Animation& Sender);
+    // "D" and the local date and time, with ':' -> '_', '.' removed and blanks -> 'T'.
+    QString DatedName() const;
+    // The firmware button: the file browser for "enc"; the choice starts the upload.
+    void FwUpd_rectClick(QObject* Sender);
+    // The controls that an upload locks: the dashboard's top row, the page bar, the more page.
+    void SetUpdateUiEnabled(bool Enabled);
+
+    shell::TRect* TabOpen_rect = nullptr;
+    shell::TRect* TabSave_rect = nullptr;
+    shell::TRect* LogOpen_rct = nullptr;
+    shell::TRect* LogSave_rct = nullptr;
+    shell::TRect* RoundRect13 = nullptr;  // hidden
+    shell::TRect* RoundRect14 = nullptr;  // hidden
+    shell::TRect* SaveAll_rect = nullptr; // hidden
+    shell::TRect* RoundRect5 = nullptr;   // hidden, on the hidden chart panel
+    shell::TRect* FwUpd_rect = nullptr;
+    platform::Animation TabOpen_ani, TabSave_ani, LogOpen_ani, LogSave_ani, SaveAll_ani;
+    // The local time of the dated names.
+    std::function<QDateTime()> CurrentTime = [] { return QDateTime::currentDateTime(); };
+    // Where the upload's percent texts go: the sticky toast and the fading one.
+    std::function<void(QString)> FirmwareToastOn = [this](QString Text) { ToastMessage_On(std::move(Text)); };
+    std::function<void(QString)> FirmwareToastOff = [this](QString Text) { ToastMessage_Off(std::move(Text)); };
+    // ---- end of files and firmware -------------------------------------------------------
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -790,6 +790,9 @@ void BuildLinkWatchOverlay(TTabbedForm& F)
 
 }  // namespace
 
+void BuildSettingsDesign(TTabbedForm& F);  // TabbedFormDesign_Settings.cpp
+void BuildFilesDesign(TTabbedForm& F);     // TabbedFormDesign_Files.cpp
+
 void BuildTabbedFormDesign(TTabbedForm& F)
 {
     F.setObjectName(QStringLiteral("TabbedForm"));
@@ -819,6 +822,8 @@ void BuildTabbedFormDesign(TTabbedForm& F)
     // The settings view (the word buttons, the +/- editor, the preset choice and the transfer
     // characteristic's chart) is built by the settings design, here, into the dashboard's area
     // from y = kDashSettingsTop to the page's foot.
+    BuildSettingsDesign(F);
+    BuildFilesDesign(F);
     BuildBottomBar(F);
     BuildToast(F);
     BuildLinkWatchOverlay(F);

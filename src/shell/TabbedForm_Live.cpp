@@ -198,7 +198,7 @@ void TTabbedForm::StartStop_rectClick(QObject*)
         shell::SetShown(Stop_img, false);
         shell::SetShown(GStart_img, true);
         shell::SetShown(GStop_img, false);
-        LiveStopEngineTempAnimation();
+        DashEngineTemp_ani.SetEnabled(false);
         BusMessage message{BusLiveStop};
         Broadcaster->Broadcast(&message);
     }
@@ -293,13 +293,10 @@ void TTabbedForm::ClearTrainedAll_sbtnClick(QObject*)
 
 // ---- steps of other features -------------------------------------------------------------------
 // The trained points, the correction tables and the converter reset belong to the airflow
-// table's editing, the engine-temperature button to the settings feature; until they are there
-// these steps change nothing.
+// table's editing; until it is there these steps change nothing.
 
 void TTabbedForm::LiveClearTrained(int32_t, int32_t) {}
 
 void TTabbedForm::LiveApplyCorrection(int32_t, int32_t) {}
 
 void TTabbedForm::LiveResetConverter() {}
-
-void TTabbedForm::LiveStopEngineTempAnimation() {}

@@ -1,22 +1,9 @@
-// Minimal versions of the settings and live-data handlers that the bus handler and the page bar
-// call: each does the part the shell relies on (the read button's animation leading to the
-// settings read, the setup buttons' hint animations ending cleanly). The settings and live-data
-// features replace them with their full versions.
+// Minimal versions of the handlers of later features that the bus handler and the page bar call:
+// each does the part the shell relies on (the setup buttons' hint animations ending cleanly).
+// The live-data features replace them with their full versions.
 #include "shell/TabbedForm.h"
 
 #include "settings/Table.h"
-
-void TTabbedForm::ReadTab_rectClick(QObject* Sender)
-{
-    const auto* component = dynamic_cast<shell::Component*>(Sender);
-    if (component && component->Tag == 0) ReadTab_ani.StartArmed();
-}
-
-void TTabbedForm::ReadTab_aniFinish(platform::Animation& Sender)
-{
-    Sender.SetEnabled(false);
-    SettingsTable->ReadFromConverter();
-}
 
 void TTabbedForm::DashApplyToTable_rectClick(QObject*) { DashApplyToTable_ani.StartArmed(); }
 
@@ -30,8 +17,6 @@ void TTabbedForm::DashAutoRectClick(QObject*)
 }
 
 void TTabbedForm::Corr_numboxChange(QObject*) { Corr_txt->setText(QString::number(Corr_numbox->value(), 'f', 0)); }
-
-void TTabbedForm::StartFirmwareUpdate(const QString&) {}
 
 void TTabbedForm::Throttle_aniFinish(platform::Animation& Sender) { Sender.SetEnabled(false); }
 

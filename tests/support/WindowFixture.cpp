@@ -36,13 +36,18 @@ void WindowFixture::CloseWindow()
     ProcessEvents();
 }
 
-void WindowFixture::RecreateWindow()
+void WindowFixture::DestroyWindows()
 {
     delete Form;
     Form = nullptr;
     TabbedForm = nullptr;
     delete File_frm;
     File_frm = nullptr;
+}
+
+void WindowFixture::RecreateWindow()
+{
+    DestroyWindows();
     platform::ui::testing::Reset();
     Dialogs.Clear();
     CreateWindow();
@@ -66,11 +71,7 @@ void WindowFixture::Tap(QWidget* target)
 
 void WindowFixture::TearDown()
 {
-    delete Form;
-    Form = nullptr;
-    TabbedForm = nullptr;
-    delete File_frm;
-    File_frm = nullptr;
+    DestroyWindows();
     Clock.reset();
     QDir::setCurrent(PreviousDir);
     platform::testing::SetTimeScale(1.0);

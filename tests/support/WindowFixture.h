@@ -25,6 +25,8 @@ protected:
     void CloseWindow();
     // Destroys the window (as the program's end does) and makes a new one, as a next run would.
     void RecreateWindow();
+    // Destroys both windows as the program's end does.
+    void DestroyWindows();
 
     // A finger's tap on the middle of a component: pressed and released on whatever the window
     // shows there (a picture that takes no input lets the tap through to what lies below).

@@ -1,0 +1,137 @@
+// The window's open and save commands: the dated names, the file browser in the right mode, and
+// the browser's answer reaching the settings files; save-all into the work folder.
+#include "settings/Table.h"
+#include "shell/File.h"
+#include "support/WindowFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using testsupport::ProcessEvents;
+
+const QDateTime kAt(QDate(2022, 8, 29), QTime(14, 5, 33));
+
+struct FileCommands : testsupport::WindowFixture {
+    QLocale saved;
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        CreateWindow();
+        Form->CurrentTime = [] { return kAt; };
+        Form->WorkFolder = Dir.path();
+        Dialogs.Clear();
+    }
+    void TearDown() override
+    {
+        WindowFixture::TearDown();
+        QLocale::setDefault(saved);
+    }
+    // A press and the end of its animation.
+    void Press(QWidget* button)
+    {
+        Form->TabOpen_rectClick(button);
+        Clock->Advance(400);
+        ProcessEvents();
+    }
+    void Ok(const QString& name)
+    {
+        File_frm->FileNameEdit->setText(name);
+        File_frm->Ok_btnClick(File_frm->Ok_btn);
+        ProcessEvents();
+    }
+};
+
+TEST_F(FileCommands, TheDatedNameFollowsTheLocaleWithColonsDotsAndBlanksReplaced)
+{
+    EXPECT_EQ(Form->DatedName(), "D290822T14_05_33");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString us = Form->DatedName();
+    EXPECT_TRUE(us.startsWith("D8-29-22T2_05_33")) << us.toStdString();
+    for (const QChar c : us) EXPECT_FALSE(c.isSpace() || c == ':' || c == '.' || c == '/') << us.toStdString();
+}
+
+TEST_F(FileCommands, EachButtonOpensTheBrowserInItsModeAndTheChoiceReachesTheSettingsFile)
+{
+    const struct {
+        QWidget* button;
+        bool save;
+        const char* ext;
+        const char* nameBox;  // empty: the box keeps its text
+    } cases[] = {{Form->TabSave_rect, true, "tab", "D290822T14_05_33.tab"},
+                 {Form->LogSave_rct, true, "log", "D290822T14_05_33.log"},
+                 {Form->RoundRect14, true, "tab", "D290822T14_05_33.tab"},
+                 {Form->TabOpen_rect, false, "tab", ""},
+                 {Form->LogOpen_rct, false, "log", ""},
+                 {Form->RoundRect13, false, "tab", ""}};
+    for (const auto& c : cases) {
+        File_frm->hide();
+        File_frm->FileNameEdit->setText("kept");
+        Press(c.button);
+        const std::string what = c.button->objectName().toStdString();
+        EXPECT_TRUE(File_frm->isVisible()) << what;
+        EXPECT_EQ(File_frm->SaveMode, c.save) << what;
+        EXPECT_EQ(File_frm->Ext, c.ext) << what;
+        EXPECT_EQ(File_frm->FileNameEdit->text(), *c.nameBox ? QString(c.nameBox) : QString("kept")) << what;
+    }
+    EXPECT_FALSE(Form->TabOpen_ani.Enabled());
+
+    // Save, change the words, open the file again: the words come back from it.
+    Form->SettingsTable->Settings = Table::Words{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 992};
+    Press(Form->TabSave_rect);
+    Ok(File_frm->FileNameEdit->text());
+    const QString file = Dir.path() + "/D290822T14_05_33.tab";
+    ASSERT_TRUE(QFile::exists(file));
+    Form->SettingsTable->Settings.assign(Table::SettingsCount, 0);
+    Press(Form->TabOpen_rect);
+    Ok("D290822T14_05_33.tab");
+    EXPECT_EQ(Form->SettingsTable->Settings, (Table::Words{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 224}));
+    EXPECT_TRUE(Dialogs.Messages().isEmpty()) << Dialogs.Messages().join(" | ").toStdString();
+
+    // Cancel chooses nothing.
+    Press(Form->TabSave_rect);
+    File_frm->Cancel_btnClick(File_frm->Cancel_btn);
+    EXPECT_EQ(QDir(Dir.path()).entryList({"*.tab"}).size(), 1);
+}
+
+TEST_F(FileCommands, TheFirmwareButtonOpensTheBrowserForImagesAtOnce)
+{
+    Form->MTabControl->setCurrentWidget(Form->TabItem5);
+    Tap(Form->FwUpd_rect);
+    EXPECT_TRUE(File_frm->isVisible());
+    EXPECT_FALSE(File_frm->SaveMode);
+    EXPECT_EQ(File_frm->Ext, "enc");
+}
+
+TEST_F(FileCommands, SaveAllWritesTheSettingsFileUnderTheDatedNameInTheWorkFolder)
+{
+    for (const QString& folder : {Dir.path(), Dir.path() + "/"}) {
+        QFile::remove(Dir.path() + "/D290822T14_05_33.tab");
+        Form->WorkFolder = folder;
+        Form->SaveAll_rectClick(Form->SaveAll_rect);
+        Clock->Advance(400);
+        EXPECT_FALSE(Form->SaveAll_ani.Enabled());
+        EXPECT_EQ(QFileInfo(Dir.path() + "/D290822T14_05_33.tab").size(), 15) << folder.toStdString();
+        EXPECT_EQ(Form->WorkFolder, folder);
+    }
+    EXPECT_FALSE(File_frm->isVisible());
+}
+
+TEST_F(FileCommands, TagsOutsideTheFourCommandsDoNothing)
+{
+    shell::TRect stray;
+    stray.Tag = 7;
+    Form->TabOpen_rectClick(&stray);
+    for (platform::Animation* a : {&Form->TabOpen_ani, &Form->TabSave_ani, &Form->LogOpen_ani, &Form->LogSave_ani})
+        EXPECT_FALSE(a->Enabled());
+    platform::Animation other;
+    other.Tag = 9;
+    Form->TabOpen_aniFinish(other);
+    EXPECT_FALSE(File_frm->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,564 @@
+// Settings against the converter emulator: the read on connection and from the read button, the
+// editor's apply on the wire, and the store with its echoes, progress, read-back and failures.
+#include "link/RXTX.h"
+#include "platform/Time.h"
+#include "link/bluetooth/BTConfig.h"
+#include "settings/SettingsEditor.h"
+#include "settings/Table.h"
+#include "shell/SettingsWidgets.h"
+#include "support/ConverterEmulator.h"
+#include "support/LinkTestKit.h"
+#include "support/SimulatedBluetooth.h"
+#include "support/WindowFixture.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <map>
+#include <mutex>
+
+namespace {
+
+using emu::ConverterEmulator;
+using testsupport::ProcessEvents;
+using Words = Table::Words;
+
+const QString ConverterAddress = QStringLiteral("20:16:05:31:78:11");
+
+// The words the emulated converter holds: every kind of value, a negative angle offset included.
+const Words StoredWords{51, 900, 867, 150, 10, 200, 230, 880, 990, 995, 867, 20, 934, 895, -125};
+
+ConverterEmulator::Words ToEmulator(const Words& w)
+{
+    ConverterEmulator::Words out{};
+    for (size_t i = 0; i < out.size(); ++i) out[i] = w[i];
+    return out;
+}
+
+Words FromEmulator(const ConverterEmulator::Words& w) { return Words(w.begin(), w.end()); }
+
+QByteArray Block(const Words& w) { return Table::SettingsBlock(w); }
+
+class SettingsOnConverter : public testsupport::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        platform::testing::SetTimeScale(0.2);
+        QLocale::setDefault(QLocale::c());
+        TBTMethod::ClearReceiveStore();
+        Converter = World.AddConverter(ConverterAddress, QStringLiteral("TPS-BT"));
+        Converter->SetSettings(ToEmulator(StoredWords));
+        CreateWindow();
+        Dialogs.Clear();
+    }
+
+    void TearDown() override
+    {
+        // Nothing may still run against the window that goes away.
+        kit::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); });
+        WindowFixture::TearDown();
+        TBTMethod::ClearReceiveStore();
+        QLocale::setDefault(SavedLocale);
+    }
+
+    // The handshake, then the link flags and the model's link as BusConnected sets them, without
+    // the read that follows it.
+    void Connect()
+    {
+        ASSERT_NE(Form->BtMethod->GetPairedDevices(), nullptr);
+        ASSERT_TRUE(Form->BtMethod->TryConnectServices(0));
+        Form->BtMethod->Connected = true;
+        Form->Rxtx->ConverterConnected = true;
+        Form->SettingsTable->SetRxtx(Form->Rxtx);
+    }
+    // The handshake, then BusConnected through the bus as the link sends it: the window binds
+    // the model and starts the read button's animation, at whose end the settings are read.
+    void ConnectAndRead()
+    {
+        ASSERT_NE(Form->BtMethod->GetPairedDevices(), nullptr);
+        ASSERT_TRUE(Form->BtMethod->TryConnectServices(0));
+        Form->BtMethod->Connected = true;
+        BusMessage connected{BusConnected};
+        Form->Broadcaster->Broadcast(&connected);
+        Clock->Advance(400);
+        ProcessEvents();
+    }
+
+    // A tap on a window button and the end of its animation.
+    void Press(shell::TRect* button)
+    {
+        Form->ReadTab_rectClick(button);
+        Clock->Advance(400);
+    }
+
+    void MouseTo(QWidget* w, QEvent::Type type)
+    {
+        QMouseEvent e(type, QPointF(10, 10), w->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
+
+    // The payloads of the apply commands the converter got.
+    QList<QByteArray> Applies() const
+    {
+        QList<QByteArray> payloads;
+        for (const auto& c : Converter->Commands())
+            if (c.Word == "fiub") payloads << c.Payload;
+        return payloads;
+    }
+    // Waits until the converter has seen n apply commands (or a while has passed).
+    bool WaitApplies(int n)
+    {
+        return kit::PumpUntil([&] { return Applies().size() >= n; }, 3000);
+    }
+
+    // Records the texts the store hands to the toasts (from the worker or the UI thread) and
+    // passes them on to the window's toasts.
+    void RecordToasts(std::function<void(const QString&)> onProgress = {})
+    {
+        Table& t = *Form->SettingsTable;
+        auto progress = t.OnProgress;
+        auto message = t.OnMessage;
+        t.OnProgress = [this, progress, onProgress](QString text) {
+            {
+                std::lock_guard lock(ToastMutex);
+                ProgressTexts << text;
+            }
+            if (onProgress) onProgress(text);
+            progress(text);
+        };
+        t.OnMessage = [this, message](QString text) {
+            {
+                std::lock_guard lock(ToastMutex);
+                MessageTexts << text;
+            }
+            message(text);
+        };
+    }
+    QStringList Progress()
+    {
+        std::lock_guard lock(ToastMutex);
+        return ProgressTexts;
+    }
+    QStringList Messages()
+    {
+        std::lock_guard lock(ToastMutex);
+        return MessageTexts;
+    }
+    void StoreAndWait()
+    {
+        Press(Form->DashWriteTab_rect);
+        ASSERT_TRUE(kit::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); }));
+        ProcessEvents();
+    }
+
+    Words& W() { return Form->SettingsTable->Settings; }
+
+    QLocale SavedLocale;
+    sim::SimulatedBluetooth World;
+    std::shared_ptr<ConverterEmulator> Converter;
+    std::mutex ToastMutex;
+    QStringList ProgressTexts;
+    QStringList MessageTexts;
+};
+
+QStringList Series(const QString& prefix, std::initializer_list<int> numbers)
+{
+    QStringList texts;
+    for (int n : numbers) texts << prefix + QString::number(n) + "%";
+    return texts;
+}
+
+// The texts of the wait for the stored words: count x 100 div 14 for counts that rise with every
+// receive up to the last count.
+bool IsWaitProgress(const QStringList& texts, int lastCount)
+{
+    int count = 0;
+    for (const QString& text : texts) {
+        do {
+            ++count;
+        } while (count <= lastCount && text != QString("EEPROM %1%").arg(count * 100 / 14));
+        if (count > lastCount) return false;
+    }
+    return count == lastCount;
+}
+
+// ---- reading --------------------------------------------------------------------------------
+
+TEST_F(SettingsOnConverter, TheFirstReadAfterConnectingShowsTheWordsAndAppliesThemOnce)
+{
+    platform::testing::SetTimeScale(0.3);  // room for the emulator's wake-up in the measured quiet
+    ConnectAndRead();
+    ASSERT_TRUE(WaitApplies(1));
+
+    EXPECT_GE(Converter->QuietBeforeMs("fiusfiur"), 500.0);
+    const QList<QByteArray> words = Converter->CommandWords();
+    ASSERT_GE(words.size(), 2);
+    EXPECT_EQ(words.mid(words.size() - 2), (QList<QByteArray>{"fiusfiur", "fiub"}));
+    EXPECT_EQ(Applies(), QList<QByteArray>{Block(StoredWords)});
+
+    EXPECT_EQ(W(), StoredWords);
+    EXPECT_EQ(Form->SettingsTable->SettingsBackup, StoredWords);
+    EXPECT_EQ(Form->SettingsCombo->currentIndex(), 0);
+    EXPECT_EQ(Form->RbAlpha->text(), "α°=-12.5");
+    EXPECT_EQ(Form->RB_OUT1_MIN->text(), "Min=0.249V");
+    EXPECT_EQ(Form->RB_OUT_WOT_MAX_ANGLE->text(), "Max°=89.5°");
+    EXPECT_EQ(Form->MsgText->text(), "OK");
+    EXPECT_TRUE(Dialogs.Messages().isEmpty());
+
+    // A second read with "Mine" still chosen sends no apply.
+    Press(Form->DashReadTab_rect);
+    kit::PumpFor(100);
+    EXPECT_EQ(Converter->CountOf("fiusfiur"), 2);
+    EXPECT_EQ(Applies().size(), 1);
+}
+
+TEST_F(SettingsOnConverter, AReadWhileAPresetIsShownReturnsToMineWithTheWordsRead)
+{
+    Connect();
+    Form->SettingsCombo->setCurrentIndex(1);
+    ASSERT_TRUE(WaitApplies(1));
+    Press(Form->DashReadTab_rect);
+    ASSERT_TRUE(WaitApplies(2));
+    EXPECT_EQ(Form->SettingsCombo->currentIndex(), 0);
+    EXPECT_EQ(W(), StoredWords);
+    EXPECT_EQ(Form->SettingsTable->SettingsBackup, StoredWords);
+    EXPECT_EQ(Applies().last(), Block(StoredWords));
+}
+
+TEST_F(SettingsOnConverter, AFailedReadKeepsTheWordsTheBackupAndThePresetAndEndsWithoutOk)
+{
+    Connect();
+    Form->SettingsCombo->setCurrentIndex(2);
+    ASSERT_TRUE(WaitApplies(1));
+    const Words shown = W();
+    Form->SettingsTable->SettingsBackup = Words(15, 42);  // the user's own words
+
+    ConverterEmulator::Faults silent;
+    silent.Silent = true;
+    Converter->SetFaults(silent);
+    Press(Form->DashReadTab_rect);
+    ProcessEvents();
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"Обновите прошивку!/Please update firmware!"});
+    EXPECT_EQ(W(), shown);
+    EXPECT_EQ(Form->SettingsTable->SettingsBackup, Words(15, 42));
+    EXPECT_EQ(Form->SettingsCombo->currentIndex(), 2);
+    EXPECT_EQ(Form->MsgText->text(), "") << "the sticky Reading... fades out empty";
+    Clock->Advance(1000);
+    EXPECT_DOUBLE_EQ(shell::Opacity(Form->ToastLayout), 0.0);
+    kit::PumpFor(50);
+    EXPECT_EQ(Applies().size(), 1);
+
+    // A dropped link: the exception's message, nothing else.
+    Converter->SetFaults({});
+    Converter->DropLink();
+    Dialogs.Clear();
+    Press(Form->DashReadTab_rect);
+    ProcessEvents();
+    ASSERT_EQ(Dialogs.Messages().size(), 1);
+    EXPECT_FALSE(Dialogs.Messages()[0].isEmpty());
+    EXPECT_EQ(Form->SettingsTable->SettingsBackup, Words(15, 42));
+    EXPECT_EQ(Form->MsgText->text(), "");
+}
+
+// ---- the editor on the wire ---------------------------------------------------------------------
+
+struct EditorCase {
+    const char* name;
+    QAbstractButton* (*control)(TTabbedForm&);
+    bool plus;
+    std::map<int, int> before;  // changes to the stored words before the tap
+    std::map<int, int> after;   // what the tap changes
+};
+
+#define CONTROL(name) [](TTabbedForm& f) -> QAbstractButton* { return f.name; }
+
+TEST_F(SettingsOnConverter, EachTapAppliesAllFifteenWordsOnRelease)
+{
+    ConnectAndRead();
+    ASSERT_TRUE(WaitApplies(1));
+    const EditorCase cases[] = {
+        {"angle offset +", CONTROL(RbAlpha), true, {}, {{14, -124}}},
+        {"angle offset - at its limit", CONTROL(RbAlpha), false, {}, {}},
+        {"angle offset + at its limit", CONTROL(RbAlpha), true, {{14, 125}}, {}},
+        {"out1 level +", CONTROL(RB_OUT1), true, {}, {{1, 901}}},
+        {"out1 level + lifts out1 max", CONTROL(RB_OUT1), true, {{1, 995}}, {{1, 996}, {9, 996}}},
+        {"out1 min -", CONTROL(RB_OUT1_MIN), false, {}, {{0, 50}}},
+        {"out1 min + stops at out1 level", CONTROL(RB_OUT1_MIN), true, {{0, 900}}, {}},
+        {"knee angle + stops at 30 degrees", CONTROL(RbHyst2), true, {{6, 300}}, {}},
+        {"out2 start + pushes the wot angle", CONTROL(Alpha2RB), true, {{3, 880}}, {{3, 881}, {7, 881}}},
+        {"wot angle + pushes the max angle", CONTROL(RB_AlphaWot), true, {{13, 880}}, {{7, 881}, {13, 882}}},
+        {"wot level - stops at out2 min", CONTROL(RB_OUT2), false, {{12, 20}}, {}},
+        {"out2 max -", CONTROL(Track2MaxRB), false, {}, {{8, 989}}},
+        {"out1 max - pulls out1 level", CONTROL(Track1MaxRB), false, {{9, 900}}, {{1, 899}, {9, 899}}},
+        {"max angle + stops at 90 degrees", CONTROL(RB_OUT_WOT_MAX_ANGLE), true, {{13, 900}}, {}},
+        {"out2 min + stops at the wot level", CONTROL(Track2MinRB), true, {{11, 934}}, {}},
+    };
+    int applies = 1;
+    for (const EditorCase& k : cases) {
+        Words start = StoredWords;
+        for (const auto& [i, v] : k.before) start[static_cast<size_t>(i)] = static_cast<int16_t>(v);
+        W() = start;
+        k.control(*Form)->setChecked(true);
+        Tap(k.plus ? static_cast<QWidget*>(Form->PlusBtn) : Form->MinusBtn);
+        Words expected = start;
+        for (const auto& [i, v] : k.after) expected[static_cast<size_t>(i)] = static_cast<int16_t>(v);
+        EXPECT_EQ(W(), expected) << k.name;
+        ASSERT_TRUE(WaitApplies(++applies)) << k.name;
+        EXPECT_EQ(Applies().last(), Block(expected)) << k.name;
+        EXPECT_EQ(Form->SettingsTable->SettingsBackup, expected) << "Mine is backed up on release: " << k.name;
+        kit::PumpFor(60);  // a pause between two commands, as between two taps
+    }
+}
+
+TEST_F(SettingsOnConverter, AHeldButtonStepsWithoutSendingAndAppliesOnceWhenReleased)
+{
+    ConnectAndRead();
+    ASSERT_TRUE(WaitApplies(1));
+    Form->RB_OUT2->setChecked(true);  // word 12: 934 up to word 8 (990)
+    MouseTo(Form->PlusBtn, QEvent::MouseButtonPress);
+    Clock->Advance(2500);  // 17 steps at 100 ms, 11 at 50 ms
+    kit::PumpFor(50);
+    EXPECT_EQ(W()[12], 934 + 28);
+    EXPECT_EQ(Applies().size(), 1) << "nothing is sent while the button is held";
+    MouseTo(Form->PlusBtn, QEvent::MouseButtonRelease);
+    ASSERT_TRUE(WaitApplies(2));
+    kit::PumpFor(50);
+    Words expected = StoredWords;
+    expected[12] = 934 + 29;
+    EXPECT_EQ(Applies(), (QList<QByteArray>{Block(StoredWords), Block(expected)}));
+    EXPECT_EQ(Form->RB_OUT2->text(), "WotV=4.707V");
+}
+
+// ---- storing ------------------------------------------------------------------------------------
+
+TEST_F(SettingsOnConverter, AStoreSendsTheApplyThenEachByteAfterTheEchoOfThePreviousOne)
+{
+    Connect();
+    W() = StoredWords;
+    W()[0] = 77;
+    const Words stored = W();
+    RecordToasts();
+    StoreAndWait();
+
+    // The button's apply (no item was chosen yet), then the store and its read-back.
+    const auto commands = Converter->Commands();
+    ASSERT_GE(commands.size(), 3u);
+    const size_t n = commands.size();
+    EXPECT_EQ(commands[n - 3].Word, "fiub");
+    EXPECT_EQ(commands[n - 3].Payload, Block(stored));
+    EXPECT_EQ(commands[n - 2].Word, "fiusfiuw");
+    EXPECT_EQ(commands[n - 2].Payload, Block(stored));
+    EXPECT_EQ(commands[n - 1].Word, "fiusfiur");
+    EXPECT_EQ(FromEmulator(Converter->Settings()), stored);
+
+    // The progress bytes come one per receive unless the worker falls behind them, when one
+    // receive brings several and the count jumps.
+    const QStringList texts = Progress();
+    const QStringList ram = Series("RAM ", {0, 6, 13, 20, 26, 33, 40, 46, 53, 60, 66, 73, 80, 86, 93, 100});
+    const QStringList readBack = Series("EEPROM ", {12, 26, 40, 52, 66, 80, 92, 106, 120, 132, 146, 160, 172, 186, 200});
+    const QStringList verify =
+        Series("Верификация/Verifying ", {0, 6, 13, 20, 26, 33, 40, 46, 53, 60, 66, 73, 80, 86, 93, 100});
+    ASSERT_GT(texts.size(), ram.size() + readBack.size() + verify.size() + 1);
+    EXPECT_EQ(texts.mid(0, ram.size()), ram);
+    EXPECT_EQ(texts[ram.size()], "EEPROM 0%");
+    const qsizetype waitEnd = texts.size() - readBack.size() - verify.size();
+    const QStringList wait = texts.mid(ram.size() + 1, waitEnd - ram.size() - 1);
+    EXPECT_TRUE(IsWaitProgress(wait, 15)) << wait.join(", ").toStdString();
+    EXPECT_EQ(wait.last(), "EEPROM 107%");
+    EXPECT_EQ(texts.mid(waitEnd, readBack.size()), readBack);
+    EXPECT_EQ(texts.mid(waitEnd + readBack.size()), verify);
+    EXPECT_EQ(Messages(), QStringList{"OK"});
+    EXPECT_EQ(Form->MsgText->text(), "OK");
+    EXPECT_TRUE(Dialogs.Messages().isEmpty());
+    EXPECT_EQ(Form->SettingsCombo->currentIndex(), 0);
+    EXPECT_EQ(Form->SettingsTable->SettingsBackup, stored);
+}
+
+TEST_F(SettingsOnConverter, FourteenProgressBytesShowTheFullNumberTwice)
+{
+    Connect();
+    ConverterEmulator::Faults faults;
+    faults.StoreProgressBytes = 14;
+    Converter->SetFaults(faults);
+    RecordToasts();
+    StoreAndWait();
+    const QStringList texts = Progress();
+    const qsizetype first = texts.indexOf("EEPROM 0%");
+    const qsizetype readBack = texts.indexOf("EEPROM 12%");
+    ASSERT_GE(first, 0);
+    ASSERT_GT(readBack, first + 2);
+    const QStringList wait = texts.mid(first + 1, readBack - first - 1);
+    // The receive that brings the 14th byte and the one that brings nothing show the same number.
+    EXPECT_EQ(wait.mid(wait.size() - 2), (QStringList{"EEPROM 100%", "EEPROM 100%"}));
+    EXPECT_TRUE(IsWaitProgress(wait.mid(0, wait.size() - 1), 14)) << wait.join(", ").toStdString();
+    EXPECT_EQ(Messages(), QStringList{"OK"});
+}
+
+TEST_F(SettingsOnConverter, TheStoreSendsTheWordsOfItsStartAndHoldsAnApplyMadeMeanwhile)
+{
+    Connect();
+    Form->SettingsCombo->setCurrentIndex(0);  // no apply from the button
+    ASSERT_TRUE(WaitApplies(1));
+    W() = StoredWords;
+    const Words stored = W();
+    Form->RbHyst2->setChecked(true);
+    bool tapped = false;
+    RecordToasts([&](const QString& text) {
+        // The worker waits in its progress step while the UI thread taps, as a user would.
+        if (text == "RAM 40%" && !tapped) {
+            tapped = true;
+            Tap(Form->PlusBtn);
+        }
+    });
+    StoreAndWait();
+    ASSERT_TRUE(tapped);
+    ASSERT_TRUE(WaitApplies(2));
+    Words edited = stored;
+    edited[6] = static_cast<int16_t>(stored[6] + 1);
+    EXPECT_EQ(W(), edited);
+    EXPECT_EQ(FromEmulator(Converter->Settings()), stored) << "the store keeps the words of its start";
+    EXPECT_EQ(Messages(), QStringList{"OK"}) << "the verification compares with the words sent";
+    const QList<QByteArray> words = Converter->CommandWords();
+    EXPECT_EQ(words.mid(words.size() - 3), (QList<QByteArray>{"fiusfiuw", "fiusfiur", "fiub"}));
+    EXPECT_EQ(Applies().last(), Block(edited));
+}
+
+TEST_F(SettingsOnConverter, AReadOrASecondStoreDuringAStoreIsRefused)
+{
+    Connect();
+    Form->SettingsCombo->setCurrentIndex(0);
+    ASSERT_TRUE(WaitApplies(1));
+    QStringList seen;
+    bool tried = false;
+    RecordToasts([&](const QString& text) {
+        if (text == "RAM 20%" && !tried) {
+            tried = true;
+            EXPECT_FALSE(Form->SettingsTable->ReadFromConverter());
+            EXPECT_FALSE(Form->SettingsTable->WriteToConverter());
+            seen = Dialogs.Messages();
+        }
+    });
+    StoreAndWait();
+    const QString busy = Table::BusyText(TLinkJob::SettingsStore);
+    EXPECT_EQ(seen, (QStringList{busy, busy}));
+    EXPECT_EQ(Messages(), QStringList{"OK"});
+    EXPECT_EQ(Converter->CountOf("fiusfiuw"), 1);
+    EXPECT_EQ(Converter->CountOf("fiusfiur"), 1);
+}
+
+struct EchoCase {
+    const char* name;
+    int wrongAt;
+    int missingAt;
+    QString message;
+};
+
+TEST_F(SettingsOnConverter, AWrongOrMissingEchoEndsTheStoreWithItsMessageAndLeavesTheLinkFlags)
+{
+    Connect();
+    W() = StoredWords;
+    W()[0] = 0x0133;  // word 0: 1, 51; word 3 = 150: 0, 150
+    const EchoCase cases[] = {
+        {"wrong echo of the low byte of word 3", 7, -1,
+         QString("Error! Coverter doesen't respond i=3 tx=150 rx=%1").arg(150 ^ 0x5A)},
+        {"no echo of the first byte", -1, 0, "Error! Coverter doesen't respond i=0 tx=1 rx=0"},
+        {"no echo of the low byte of word 0: rx is the previous echo", -1, 1,
+         "Error! Coverter doesen't respond i=0 tx=51 rx=1"},
+    };
+    RecordToasts();
+    for (const EchoCase& k : cases) {
+        ConverterEmulator::Faults faults;
+        faults.WrongEchoAt = k.wrongAt;
+        faults.MissingEchoAt = k.missingAt;
+        Converter->SetFaults(faults);
+        Dialogs.Clear();
+        {
+            std::lock_guard lock(ToastMutex);
+            ProgressTexts.clear();
+            MessageTexts.clear();
+        }
+        const int reads = Converter->CountOf("fiusfiur");
+        StoreAndWait();
+        EXPECT_EQ(Dialogs.Messages(), QStringList{k.message}) << k.name;
+        EXPECT_EQ(Messages(), QStringList{"Error"}) << k.name;
+        EXPECT_FALSE(Progress().contains("EEPROM 0%")) << k.name;
+        EXPECT_EQ(Converter->CountOf("fiusfiur"), reads) << "no read-back: " << k.name;
+        EXPECT_TRUE(Form->BtMethod->Connected) << k.name;
+        EXPECT_TRUE(Form->Rxtx->ConverterConnected) << k.name;
+        kit::PumpFor(static_cast<int>(3500 * 0.2));  // the emulator gives up the cut store
+    }
+}
+
+TEST_F(SettingsOnConverter, AShortReadBackReportsTheCountAndTheLinkAsNotResponding)
+{
+    Connect();
+    RecordToasts([&](const QString& text) {
+        // The converter falls silent once it has the 30 bytes.
+        if (text == "EEPROM 0%") {
+            ConverterEmulator::Faults silent;
+            silent.Silent = true;
+            Converter->SetFaults(silent);
+        }
+    });
+    StoreAndWait();
+    EXPECT_EQ(Dialogs.Messages(),
+              (QStringList{"0", "ErrorConnect=", TRXTX::NoResponseText + "0 of/из 15 Recieved/Получено"}));
+    EXPECT_FALSE(Form->BtMethod->Connected);
+    EXPECT_EQ(Messages(), QStringList{""});
+    EXPECT_EQ(Form->MsgText->text(), "");
+    EXPECT_FALSE(Progress().contains("Верификация/Verifying 0%"));
+}
+
+TEST_F(SettingsOnConverter, ADifferingReadBackReportsTheFirstDifferingWord)
+{
+    Connect();
+    W() = StoredWords;
+    Words other = StoredWords;
+    other[5] = 201;
+    other[9] = 1;
+    RecordToasts([&](const QString& text) {
+        // The converter keeps other words than it was sent.
+        if (text == "EEPROM 0%") Converter->SetSettings(ToEmulator(other));
+    });
+    StoreAndWait();
+    EXPECT_EQ(Dialogs.Messages(),
+              (QStringList{"Error i=5 Tab=200 buf=201", "VerificationError", TRXTX::VerificationErrorText}));
+    EXPECT_TRUE(Form->BtMethod->Connected);
+    EXPECT_EQ(Messages(), QStringList{""});
+    const QStringList texts = Progress();
+    EXPECT_EQ(texts.last(), "Верификация/Verifying 33%") << "words after the differing one are not compared";
+}
+
+TEST_F(SettingsOnConverter, ALinkThatDropsDuringTheStoreGoesToTheExceptionDisplay)
+{
+    Connect();
+    RecordToasts([&](const QString& text) {
+        if (text == "RAM 26%") Converter->DropLink();
+    });
+    StoreAndWait();
+    ASSERT_EQ(Dialogs.Messages().size(), 1);
+    EXPECT_FALSE(Dialogs.Messages()[0].startsWith("Error"));
+    EXPECT_EQ(Messages(), QStringList{""});
+    EXPECT_FALSE(Form->SettingsTable->LinkJobRunning());
+}
+
+TEST_F(SettingsOnConverter, ClosingDuringAStoreWaitsForItsEnd)
+{
+    Connect();
+    bool closed = false;
+    RecordToasts([&](const QString& text) {
+        if (text == "RAM 6%" && !closed) {
+            closed = true;
+            QMetaObject::invokeMethod(Form, [this] { Form->close(); }, Qt::QueuedConnection);
+        }
+    });
+    Press(Form->DashWriteTab_rect);
+    ASSERT_TRUE(kit::PumpUntil([&] { return closed && !Form->isVisible(); }));
+    EXPECT_FALSE(Form->SettingsTable->LinkJobRunning()) << "the close returned only after the store";
+    EXPECT_EQ(Messages(), QStringList{"OK"});
+    EXPECT_EQ(FromEmulator(Converter->Settings()), W());
+}
+
+}  // namespace
