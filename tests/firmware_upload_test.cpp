@@ -153,7 +153,7 @@ TEST_F(FirmwareUpload, SendsFiudThenEachBlockAsStoredWithThePercentBeforeEachAnd
     // 125 + 875 bytes: the second block's toast shows 12.5 % as 12.
     const QByteArray image = Block(123, '\x5A') + Block(873, '\xA5');
     OnProgress = [this] {
-        // The link is held: a settings read is refused and an apply held, then dropped.
+        // The link is held: a settings read is refused and an apply held until the upload ends.
         if (On.size() == 1) {
             ReadRefused = !Form->SettingsTable->ReadFromConverter();
             Form->SettingsTable->SendApply(Table::SettingsBlock(Form->SettingsTable->Settings));
@@ -163,7 +163,7 @@ TEST_F(FirmwareUpload, SendsFiudThenEachBlockAsStoredWithThePercentBeforeEachAnd
 
     EXPECT_EQ(Blocks(), (QList<QByteArray>{Block(123, '\x5A'), Block(873, '\xA5')}));
     const QByteArray received = Converter->Received();
-    EXPECT_TRUE(received.endsWith("fiud" + image)) << received.size();
+    EXPECT_TRUE(received.contains("fiud" + image)) << received.size();
     EXPECT_EQ(On, (QStringList{"0%", "12%"}));
     EXPECT_EQ(Off, QStringList{"100%"});
     EXPECT_TRUE(LockedDuringProgress);
@@ -172,7 +172,8 @@ TEST_F(FirmwareUpload, SendsFiudThenEachBlockAsStoredWithThePercentBeforeEachAnd
     EXPECT_TRUE(Unlocked());
     EXPECT_TRUE(Form->BtMethod->Connected);
     kit::PumpFor(100);
-    EXPECT_EQ(Converter->CountOf("fiub"), 0) << "nothing follows the last block";
+    EXPECT_TRUE(Converter->Received().endsWith("fiud" + image + "fiub" + Table::SettingsBlock(Form->SettingsTable->Settings)))
+        << "the held apply goes out once the upload has ended";
 }
 
 TEST_F(FirmwareUpload, ARefusedBlockGoesAgainUpToFourSendsThenTheUploadFails)

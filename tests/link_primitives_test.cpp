@@ -133,13 +133,13 @@ TEST_F(PrimitivesTest, TheTimeoutAppliesToEachReceive)
     kit::ScopedTimeScale roomy{0.2};  // the sender's pauses must stay well inside the timeout
     std::thread sender([this] {
         for (int i = 0; i < 5; ++i) {
-            platform::Sleep(1000);
+            platform::Sleep(600);
             peer.Write(QByteArray(1, static_cast<char>('a' + i)));
         }
     });
     const auto watch = platform::Stopwatch::StartNew();
-    EXPECT_EQ(Read(5, 2000), QByteArray("abcde"));  // 5 s in all, far past one timeout
-    EXPECT_GE(watch.ElapsedMs(), 5 * 1000);
+    EXPECT_EQ(Read(5, 2000), QByteArray("abcde"));  // 3 s in all, past one timeout
+    EXPECT_GE(watch.ElapsedMs(), 5 * 600);
     sender.join();
 }
 
@@ -241,16 +241,16 @@ TEST_F(TransportTest, DrainDiscardsStaleBytesAndWaitsForQuiet)
     EXPECT_TRUE(TBTMethod::UnconsumedBytes().isEmpty());
 
     // A peer that keeps sending holds the drain until it stops.
-    kit::ScopedTimeScale roomy{0.3};  // its pauses must stay well inside the drain's 500 ms
+    kit::ScopedTimeScale roomy{0.5};  // its pauses must stay far inside the drain's 500 ms
     std::thread sender([this] {
         for (int i = 0; i < 20; ++i) {
             peer.Write("z");
-            platform::Sleep(100);
+            platform::Sleep(50);
         }
     });
     const auto watch = platform::Stopwatch::StartNew();
     rxtx->Drain();
-    EXPECT_GE(watch.ElapsedMs(), 19 * 100 + 500);
+    EXPECT_GE(watch.ElapsedMs(), 19 * 50 + 500);
     sender.join();
     EXPECT_TRUE(TBTMethod::UnconsumedBytes().isEmpty());
 }

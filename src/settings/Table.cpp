@@ -177,11 +177,10 @@ void Table::SendApply(const QByteArray& Block)
 
 void Table::LinkJobTaken() { Job->OnLink = true; }
 
-void Table::LinkJobEnded(bool SendHeldApply)
+void Table::LinkJobEnded()
 {
     Job->OnLink = false;
     Job->Running = TLinkJob::None;
-    if (!SendHeldApply) HeldApply_.reset();
     if (!HeldApply_) return;
     const QByteArray block = *HeldApply_;
     HeldApply_.reset();

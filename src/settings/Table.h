@@ -80,11 +80,10 @@ public:
     bool LinkJobRunning() const { return Job->Running.load() != TLinkJob::None; }
     // The message that refuses a new exchange while a job runs (English, then Russian).
     static QString BusyText(int Kind);
-    // Called on the UI thread by the store worker when it has taken the link and when it ends.
+    // Called on the UI thread by a worker (store, firmware upload) when it has taken the link
+    // and when it ends; an apply held meanwhile goes out then.
     void LinkJobTaken();
-    // SendHeldApply false drops an apply held meanwhile (after a firmware upload nothing more
-    // goes to the converter).
-    void LinkJobEnded(bool SendHeldApply = true);
+    void LinkJobEnded();
     // Waits until a running store has ended, serving the UI thread meanwhile.
     void WaitForLinkJob();
 
