@@ -199,6 +199,4 @@ void Table::WaitForLinkJob()
     }
 }
 
-void Table::SendTabToRam() {}
-
 void Table::SetDashGradientColor(uint32_t) {}

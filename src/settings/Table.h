@@ -102,6 +102,22 @@ public:
     void SendTabToRam();
     void SetDashGradientColor(uint32_t Colour);
 
+    // ---- live table commands (TableLiveCommands.cpp) ----------------------------------------
+    // Sent while the converter runs, no reply awaited, nothing stored on it. Without a link (or
+    // while a store holds it) they send nothing and say nothing.
+    // Keeps the correction and its window, sends the correction (mode 1) or the window
+    // (mode 2), and redraws the window's lines on the dashboard chart.
+    void SetLiveCorrection(int32_t Correction, int32_t Begin, int32_t End, int32_t Mode);
+    // "fiub" and one byte; a failed send raises. (SendTabToRam, above, sends "fiut" and the low
+    // byte of each word into the converter's working memory and reports a failed send itself.)
+    void SendParamByte(uint8_t Byte);
+    // The dashboard chart's correction window follows LiveBeg and LiveEnd.
+    void RedrawDashChart();
+    int32_t LiveCorrection = 0;
+    int32_t LiveBeg = 0;
+    int32_t LiveEnd = 0;
+    // ---- end of live table commands ---------------------------------------------------------
+
     std::shared_ptr<TLinkJob> Job = std::make_shared<TLinkJob>();
 
     Words Settings = Words(SettingsCount, 0);

@@ -25,7 +25,9 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QButtonGroup;
+class QDial;
 class QCheckBox;
 class TBTMethod;
 class TRXTX;
@@ -354,6 +356,49 @@ public:
     shell::TRect* Rectangle16 = nullptr;
     QCheckBox* InCounts_CheckBox = nullptr;
     // ---- end of settings -----------------------------------------------------------------
+
+    // ---- TPS setup page and O2 sensor page (TabbedForm_Tps.cpp, TabbedForm_O2.cpp) ---------
+    // The throttle meter opens the TPS panel; the panel reads the converter's Ref input mode,
+    // calibrates fully open (or closed) throttle and switches the Ref input.
+    void Throttle_rectClick(QObject* Sender);
+    void TPSAngle_numboxMouseDown(QObject* Sender);
+    void TPS_Setup_aniFinish(platform::Animation& Sender);
+    void SetRefLabelColours(bool On);
+    void Calibrate_btnClick(QObject* Sender);
+    void RefSwitchClick(QObject* Sender);
+    void Angle_SpinBoxChange(QObject* Sender);
+    void SmoothTps_nbChange(QObject* Sender);
+    // The O2 sensor panel: sensor type, fill of the reference grid, the endless offset dial.
+    void OS_Setup_aniFinish(platform::Animation& Sender);
+    void OxBase_rectClick(QObject* Sender);
+    void ComboBoxO2Change(QObject* Sender);
+    void ComboBoxO2OutputChange(QObject* Sender);
+    void O2Offset_numboxChange(QObject* Sender);
+    void FillO2RefGrid_btnClick(QObject* Sender);
+    void OffsetO2_dialChange(QObject* Sender);
+    // The offset dial's value in degrees (it turns in 45 degree notches).
+    double O2DialDegrees() const;
+
+    platform::Animation TPS_Setup_ani, OS_Setup_ani;
+    QRadioButton* Open_rb = nullptr;
+    QRadioButton* Closed_rb = nullptr;
+    QPushButton* Calibrate_btn = nullptr;
+    QPushButton* Max_btn = nullptr;       // hidden
+    QPushButton* Min_btn = nullptr;       // hidden
+    QPushButton* KickDown_btn = nullptr;  // hidden
+    QComboBox* ComboBoxTpsSetup = nullptr;
+    shell::TRect* Rectangle28 = nullptr;  // the Ref box (hidden)
+    QAbstractButton* RefSwitch = nullptr;
+    shell::TText* Label8 = nullptr;
+    shell::TText* Label9 = nullptr;
+    QDoubleSpinBox* Angle_SpinBox = nullptr;  // hidden
+    QComboBox* ComboBoxO2Output = nullptr;
+    QDial* OffsetO2_dial = nullptr;
+    QDoubleSpinBox* O2Offset_numbox = nullptr;
+    QDoubleSpinBox* O2Ref_numbox = nullptr;
+    QPushButton* FillO2RefGrid_btn = nullptr;
+    int32_t LastO2DialValue = 0;
+    // ---- end of TPS setup page and O2 sensor page ------------------------------------------
 
     // ---- files and firmware (TabbedForm_Files.cpp, TabbedFormDesign_Files.cpp) -----------
     // Open and save of settings files and data logs through the file browser, by the Tag of the

@@ -18,8 +18,4 @@ void TTabbedForm::DashAutoRectClick(QObject*)
 
 void TTabbedForm::Corr_numboxChange(QObject*) { Corr_txt->setText(QString::number(Corr_numbox->value(), 'f', 0)); }
 
-void TTabbedForm::Throttle_aniFinish(platform::Animation& Sender) { Sender.SetEnabled(false); }
-
-void TTabbedForm::Ox_aniFinish(platform::Animation& Sender) { Sender.SetEnabled(false); }
-
 void TTabbedForm::CorrSetup_aniFinish(platform::Animation& Sender) { Sender.SetEnabled(false); }

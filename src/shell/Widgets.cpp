@@ -219,12 +219,24 @@ void TImage::SetBlend(double blend)
     update();
 }
 
+void TImage::SetRotation(double degrees)
+{
+    if (rotation_ == degrees) return;
+    rotation_ = degrees;
+    update();
+}
+
 void TImage::paintEvent(QPaintEvent*)
 {
     if (pixmap_.isNull()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
+    if (rotation_ != 0.0) {
+        p.translate(width() / 2.0, height() / 2.0);
+        p.rotate(rotation_);
+        p.translate(-width() / 2.0, -height() / 2.0);
+    }
     const double base = isEnabled() ? 1.0 : 0.35;
     const auto draw = [&](const QPixmap& pm, double opacity) {
         if (pm.isNull() || opacity <= 0.0) return;

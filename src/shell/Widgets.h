@@ -109,6 +109,9 @@ public:
     void SetPixmaps(const QPixmap& first, const QPixmap& second, double blend);
     void SetBlend(double blend);
     double Blend() const { return blend_; }
+    // Turns the picture about its centre, clockwise, in degrees.
+    void SetRotation(double degrees);
+    double Rotation() const { return rotation_; }
 
 signals:
     void Clicked(QWidget* sender);
@@ -122,6 +125,7 @@ private:
     QPixmap pixmap_;
     QPixmap second_;
     double blend_ = 0.0;
+    double rotation_ = 0.0;
     bool pressed_ = false;
 };
 

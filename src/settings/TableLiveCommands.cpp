@@ -1,0 +1,59 @@
+// The commands that reach the running converter: the live correction and its window, the table
+// in working memory and a single parameter byte. Each is one or two writes with no reply.
+#include "settings/Table.h"
+
+#include "link/RXTX.h"
+
+#include <cstdlib>
+#include <exception>
+
+namespace {
+const char kLiveCorrection[] = "fiuc";
+const char kCorrectionWindow[] = "fiug";
+const char kTableToRam[] = "fiut";
+const char kApplySettings[] = "fiub";
+
+// The converter can take a live command now: a link, and no store holding it (its bytes would
+// land in the middle of the store's exchange).
+bool LinkFree(const Table& t) { return t.Rxtx && t.Rxtx->ConverterConnected && !t.LinkJobRunning(); }
+}  // namespace
+
+void Table::SetLiveCorrection(int32_t Correction, int32_t Begin, int32_t End, int32_t Mode)
+{
+    LiveCorrection = Correction;
+    LiveBeg = Begin;
+    LiveEnd = End;
+    if (LinkFree(*this)) {
+        if (Mode == 1) {
+            const int64_t magnitude = std::llabs(static_cast<int64_t>(Correction));
+            const uint8_t payload[2] = {static_cast<uint8_t>(magnitude & 0xFF), static_cast<uint8_t>(Correction < 0 ? 1 : 0)};
+            Rxtx->Write(kLiveCorrection, 4);
+            Rxtx->Write(payload, 2);
+        } else if (Mode == 2) {
+            const uint8_t payload[2] = {0x00, 0xFF};
+            Rxtx->Write(kCorrectionWindow, 4);
+            Rxtx->Write(payload, 2);
+        }
+    }
+    RedrawDashChart();
+}
+
+void Table::SendTabToRam()
+{
+    if (!LinkFree(*this)) return;
+    try {
+        Rxtx->Write(kTableToRam, 4);
+        uint8_t bytes[SettingsCount];
+        for (int i = 0; i < SettingsCount; ++i) bytes[i] = static_cast<uint8_t>(Settings[i] & 0xFF);
+        Rxtx->Write(bytes, SettingsCount);
+    } catch (const std::exception&) {
+        Rxtx->ReportPortError(std::current_exception());
+    }
+}
+
+void Table::SendParamByte(uint8_t Byte)
+{
+    if (!LinkFree(*this)) return;
+    Rxtx->Write(kApplySettings, 4);
+    Rxtx->Write(&Byte, 1);
+}

@@ -1,0 +1,134 @@
+// The O2 sensor panel: opening it, the fills of the reference grid by sensor type and by the fill
+// button, and the endless offset dial.
+#include "settings/TabGrid.h"
+#include "support/WindowFixture.h"
+
+#include <QDial>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+
+namespace {
+
+using testsupport::ProcessEvents;
+
+class O2Panel : public testsupport::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        CreateWindow();
+        Form->MTabControl->SetTabIndex(3);
+        Dialogs.Clear();
+    }
+
+    QString Cell(int row, int column) const
+    {
+        const QTableWidgetItem* item = Form->StringGrid2->item(row, column);
+        return item ? item->text() : QString();
+    }
+    // The reference cells' single text, or "mixed".
+    QString ReferenceText() const
+    {
+        const QString first = Cell(0, 1);
+        for (int r = 0; r < 99; ++r)
+            for (int c = 1; c < 15; ++c)
+                if (Cell(r, c) != first) return QStringLiteral("mixed");
+        return first;
+    }
+    QStringList Axes() const
+    {
+        QStringList texts;
+        for (int r = 0; r < 100; ++r) texts << Cell(r, 0);
+        for (int c = 1; c < 15; ++c) texts << Cell(99, c);
+        return texts;
+    }
+    void OpenPanel()
+    {
+        Form->Ox_ani.Tag = 1;
+        Form->Ox_ani.StartArmed();
+        Clock->Advance(400);
+        ProcessEvents();
+    }
+};
+
+TEST_F(O2Panel, OnlyTheMetersOwnTapOpensThePanel)
+{
+    // The dashboard button's hint plays the animation with Tag 0.
+    Tap(Form->DashTabSel_rect);
+    Clock->Advance(1200);
+    EXPECT_FALSE(shell::IsShown(Form->Oxygen_Sensor_layout));
+
+    shell::SetShown(Form->OxBase_rect, true);  // meter mode 5 shows the O2 meter
+    Tap(Form->OxBase_rect);
+    Clock->Advance(310);
+    ProcessEvents();
+    EXPECT_TRUE(shell::IsShown(Form->Oxygen_Sensor_layout));
+    EXPECT_FALSE(Form->Ox_ani.Enabled()) << "disarmed for the next tap";
+    EXPECT_EQ(Form->focusWidget(), Form->StringGrid2);
+    Clock->Advance(400);
+    EXPECT_NEAR(shell::Opacity(Form->Oxygen_Sensor_layout), 0.95, 1e-9);
+    EXPECT_FALSE(Form->OS_Setup_ani.Enabled());
+    Tap(Form->findChild<QPushButton*>("BtnOkClosesView"));
+    EXPECT_FALSE(shell::IsShown(Form->Oxygen_Sensor_layout));
+}
+
+TEST_F(O2Panel, TheSensorTypeFillsItsReferenceValueAndLeavesTheAxes)
+{
+    const QStringList axes = Axes();
+    const std::pair<int, const char*> cases[] = {{1, "147"}, {0, "25"}, {3, "147"}, {2, "25"}};
+    for (auto [index, text] : cases) {
+        Form->StringGrid2->item(5, 5)->setText("7");
+        Form->ComboBoxO2->setCurrentIndex(index);
+        EXPECT_EQ(ReferenceText(), text) << index;
+    }
+    EXPECT_EQ(Axes(), axes);
+    EXPECT_EQ(Cell(99, 0), "") << "the corner";
+
+    Form->StringGrid2->item(5, 5)->setText("7");
+    Form->ComboBoxO2->setCurrentIndex(-1);
+    EXPECT_EQ(Cell(5, 5), "7") << "no choice, no fill";
+}
+
+TEST_F(O2Panel, TheFillButtonWritesTheFillValueIntoEveryReferenceCell)
+{
+    OpenPanel();
+    const QStringList axes = Axes();
+    Form->O2Ref_numbox->setValue(99);
+    Tap(Form->FillO2RefGrid_btn);
+    EXPECT_EQ(ReferenceText(), "99");
+    Form->O2Ref_numbox->setValue(0);
+    Tap(Form->FillO2RefGrid_btn);
+    EXPECT_EQ(ReferenceText(), "0");
+    EXPECT_EQ(Axes(), axes);
+}
+
+TEST_F(O2Panel, TheDialStepsTheOffsetAgainstItsTurnAndSkipsItsSeam)
+{
+    struct Case {
+        int last;         // the dial value seen before, degrees
+        int value;        // the new dial value, degrees
+        double offset;    // the offset before
+        double expected;  // the offset after
+        int lastAfter;
+    };
+    const Case cases[] = {
+        {0, 45, 0, -1, 45},       {0, -45, 0, 1, -45},      {90, 45, 10, 11, 45},     {-135, 180, 3, 2, 180},
+        {180, -135, 5, 5, -135},  {-180, 135, 5, 5, 135},   {180, 135, 5, 6, 135},    {-180, -135, 5, 4, -135},
+        {45, 45, 5, 5, 45},       {0, -45, 255, 255, -45},  {0, 45, -255, -255, 45},
+    };
+    QDial* dial = Form->OffsetO2_dial;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.last << " -> " << c.value);
+        dial->blockSignals(true);
+        dial->setValue(c.value / 45 == 0 ? 1 : 0);
+        dial->blockSignals(false);
+        Form->O2Offset_numbox->setValue(c.offset);
+        Form->LastO2DialValue = c.last;
+        dial->setValue(c.value / 45);
+        EXPECT_EQ(Form->O2DialDegrees(), c.value);
+        EXPECT_EQ(Form->O2Offset_numbox->value(), c.expected);
+        EXPECT_EQ(Form->LastO2DialValue, c.lastAfter);
+    }
+}
+
+}  // namespace
