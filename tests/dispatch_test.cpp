@@ -46,14 +46,16 @@ struct Dispatch : testsupport::WindowFixture {
 
 TEST_F(Dispatch, LiveDataGreysTheSettingsButtonsAndItsStopRestoresThem)
 {
+    // The window's own part (the logger's, with a converter, is in the live data tests).
     LiveStartMessage start;
-    Send(start);
+    Form->Dispatch(&start);
     for (QWidget* w : SettingsButtons()) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(Form->StartStop_rect->isEnabled());
 
     shell::SetShown(Form->Start_img, false);
     shell::SetShown(Form->Stop_img, true);
-    SendId(BusLiveStop);
+    BusMessage stop{BusLiveStop};
+    Form->Dispatch(&stop);
     for (QWidget* w : SettingsButtons()) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(shell::IsShown(Form->Start_img));
     EXPECT_FALSE(shell::IsShown(Form->Stop_img));

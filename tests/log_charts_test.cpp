@@ -2,6 +2,8 @@
 // samples (times and values), the toggles, the markers button, the press and the pick.
 #include "live/LogCharts.h"
 #include "live/KveloLog.h"
+#include "live/SampleChannel.h"
+#include "shell/Kvelobroadcaster.h"
 #include "platform/Chart.h"
 
 #include <QApplication>
@@ -149,6 +151,92 @@ TEST_F(LogCharts, APressBeforeAnyDrawingAndAPickWithoutMafPointsChangeNothing)
     EXPECT_EQ(charts.CursorY, 80);
     EXPECT_FALSE(charts.PickChartPoint()) << "no drawing fills MAF, so there is nothing to pick";
     EXPECT_EQ(charts.CursorX, 120);
+}
+
+}  // namespace
+
+namespace {
+
+// The logger's drawing passes: the samples of its channels on the charts.
+struct LoggerCharts : ::testing::Test {
+    void SetUp() override
+    {
+        log.resize(394, 360);
+        o2.resize(394, 200);
+        logger.InitCharts(&log, &o2, nullptr, &box);
+    }
+    void Record(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            TLogSample s;
+            s[RawChannel::TpsAngle] = 455;
+            s[LogChannel::Converter] = i % 256;
+            s[LogChannel::TPS] = i % 200;
+            s[LogChannel::O2] = 128;
+            s[LogChannel::O2SM] = 255;
+            s[LogChannel::RPM] = 3000;
+            logger.AppendSample(s);
+        }
+    }
+    void Draw(int32_t start, int32_t end)
+    {
+        const int32_t n = static_cast<int32_t>(logger.SampleCount());
+        logger.WindowStart = start;
+        logger.WindowEnd = end;
+        logger.SetViewStep(n - 20);
+        logger.DrawWindow(logger.ViewStep);
+    }
+    Chart log, o2;
+    QScrollArea box;
+    TKveloBroadcaster bus;
+    TKveloLog logger{nullptr, &bus, nullptr, nullptr};
+};
+
+TEST_F(LoggerCharts, ADrawingPassTakesEveryStepthSampleOfItsWindowFromTheChannels)
+{
+    const struct {
+        int n, start, end;
+        int points;  // on every filled series
+        int32_t first, last;  // sample indexes of the first and last point
+    } cases[] = {
+        {117, 0, 97, 0, -1, -1},     // too short: nothing drawn
+        {118, 0, 98, 98, 0, 97},     // step 1, the window ends 20 before the record's end
+        {879, 0, 859, 859, 0, 858},  // n - 20 = 859: still step 1
+        {880, 0, 860, 430, 0, 858},  // n - 20 = 860: step 2
+        {2000, 100, 1000, 227, 96, 1000},  // step 4 (1980 / 430): from one step before the window to below one step after
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        logger.ClearChannels();
+        Record(c.n);
+        log.ClearAllSeries();
+        Draw(c.start, c.end);
+        EXPECT_EQ(log.PointCount(2), c.points);
+        EXPECT_EQ(o2.PointCount(0), c.points);
+        EXPECT_EQ(logger.Charts.HasData, c.points > 0);
+        if (c.points == 0) continue;
+        EXPECT_EQ(log.Data(2).front().x(), TLogCharts::TimeOf(c.first));
+        EXPECT_EQ(log.Data(2).back().x(), TLogCharts::TimeOf(c.last));
+        EXPECT_EQ(log.Data(2).back().y(), 45.5) << "Converter shows the raw throttle angle in degrees";
+        EXPECT_EQ(log.Data(1).back().y(), c.last % 200) << "TPS";
+        EXPECT_EQ(log.Data(6).back().y(), 3000) << "RPM";
+        EXPECT_EQ(o2.Data(0).back().y(), 2.5);
+        EXPECT_EQ(o2.Data(1).back().y(), 4.98);
+    }
+}
+
+TEST_F(LoggerCharts, NothingIsDrawnWhileRecordingAndADoubleTapWithoutMafPointsRedrawsNothing)
+{
+    Record(200);
+    logger.Recording = true;
+    Draw(0, 180);
+    EXPECT_EQ(log.PointCount(2), 0);
+    logger.Recording = false;
+    Draw(0, 180);
+    EXPECT_EQ(log.PointCount(2), 180);
+    logger.ChartLogMouseDown(100, 100);
+    logger.PickChartPoint();
+    EXPECT_EQ(logger.Charts.CursorX, 100) << "no MAF point: the pick ends before it uses the press";
 }
 
 }  // namespace

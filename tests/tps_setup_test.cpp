@@ -224,9 +224,10 @@ TEST_F(TpsOnConverter, CalibratingClosedSendsItsOwnCommandAndKeepsTheWords)
 
 TEST_F(TpsOnConverter, CalibratingWithoutALinkOnlySaysSo)
 {
-    Form->Rxtx->ConverterConnected = true;
-    StartLiveData();
-    Form->Rxtx->ConverterConnected = false;
+    // Live data left on by a link that went away: the start/stop button shows it running.
+    shell::SetShown(Form->Start_img, false);
+    shell::SetShown(Form->Stop_img, true);
+    Form->BtMethod->StreamActive = true;
     Form->Angle_SpinBox->blockSignals(true);
     Form->Angle_SpinBox->setValue(3.5);
     Form->Angle_SpinBox->blockSignals(false);

@@ -79,20 +79,6 @@ TEST_F(WindowFixture, EveryDesignComponentCarriesItsNameAndTheToastLiesOverThePa
     EXPECT_EQ(Form->BtTime_lbl->parentWidget(), Form->BtAniIndicator);
 }
 
-TEST_F(WindowFixture, CloseWhileLiveDataRunsStopsItFirst)
-{
-    CreateWindow();
-    Dialogs.Clear();
-    Form->Rxtx->ConverterConnected = true;
-    Form->StartStop_rectClick(Form->StartStop_rect);
-    ASSERT_TRUE(shell::IsShown(Form->Stop_img));
-    ASSERT_TRUE(Form->BtMethod->StreamActive);
-    CloseWindow();
-    EXPECT_FALSE(Form->BtMethod->StreamActive);
-    EXPECT_TRUE(shell::IsShown(Form->Start_img));
-    EXPECT_TRUE(Dialogs.Messages().isEmpty());
-}
-
 TEST_F(WindowFixture, CloseWithLiveDataButNoConverterOnlyTellsSoAndGoesOn)
 {
     CreateWindow();

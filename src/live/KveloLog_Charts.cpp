@@ -12,4 +12,7 @@ void TKveloLog::InitLogCharts(platform::Chart* ChartLog, platform::Chart* ChartO
 
 void TKveloLog::ChartLogMouseDown(double X, double Y) { Charts.ChartLogMouseDown(X, Y); }
 
-void TKveloLog::PickChartPoint() { Charts.PickChartPoint(); }
+void TKveloLog::PickChartPoint()
+{
+    if (Charts.PickChartPoint()) DrawWindow(ViewStep);
+}

@@ -61,7 +61,7 @@ void TLogCharts::Init(platform::Chart* ChartLog_, platform::Chart* ChartO2_, Tab
     StyleChart(ChartLog);
     StyleChart(ChartO2);
     ChartLog->SetAxisTitle(Axis::Left, QString(), kText, 12);
-    ChartO2->SetAxisTitle(Axis::Left, QString::fromLatin1(Styles[O2Volts].Title), kText, 12);
+    ChartO2->SetAxisTitle(Axis::Left, SeriesTitleO2, kText, 12);
     // Before the first drawing: a minute of time, 0..100 and 0..5 V.
     ChartLog->SetAxisRange(Axis::Bottom, 0, 60000);
     ChartO2->SetAxisRange(Axis::Bottom, 0, 60000);

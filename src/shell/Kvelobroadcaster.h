@@ -58,6 +58,7 @@ struct LiveStartMessage : BusMessage {
 
 struct LiveValuesMessage : BusMessage {
     LiveValuesMessage() { Msg = BusLiveValues; }
+    int32_t O2Value = 0;  // the latest O2 value
     QString O2Text;
     uint32_t O2Colour = 0;
     int32_t O2GaugeValue = 0;

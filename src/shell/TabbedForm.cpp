@@ -205,33 +205,6 @@ void TTabbedForm::showEvent(QShowEvent* event)
     if (!event->spontaneous()) platform::GuardedCall([this] { FormShow(this); });
 }
 
-void TTabbedForm::StartStop_rectClick(QObject*)
-{
-    if (!Rxtx->ConverterConnected) {
-        platform::ShowMessage(QStringLiteral("Converter is not connected"));
-        return;
-    }
-    if (shell::IsShown(Start_img)) {
-        BtMethod->StreamActive = true;
-        shell::SetShown(Start_img, false);
-        shell::SetShown(GStart_img, false);
-        shell::SetShown(Stop_img, true);
-        shell::SetShown(GStop_img, true);
-        BtMethod->ResumeStreamRequest = false;
-        LiveStartMessage message;
-        message.O2SensorType = 0;
-        Broadcaster->Broadcast(&message);
-    } else {
-        BtMethod->StreamActive = false;
-        shell::SetShown(Start_img, true);
-        shell::SetShown(GStart_img, true);
-        shell::SetShown(Stop_img, false);
-        shell::SetShown(GStop_img, false);
-        BusMessage message{BusLiveStop};
-        Broadcaster->Broadcast(&message);
-    }
-}
-
 void TTabbedForm::TrackBarMafNachChange(QObject*)
 {
     // Keep the window ordered: the end never below the begin.

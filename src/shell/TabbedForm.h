@@ -98,6 +98,32 @@ public:
     // The shared change handler of the MAF window's track bars.
     void TrackBarMafNachChange(QObject* Sender);
 
+    // ---- live data ----
+    // The marker (Marker_rect and RoundRect12 pressed and released), the window's hot keys and
+    // the two buttons that clear trained points. StartStop_rectClick is declared above.
+    void Marker_rectMouseDown(QObject* Sender);
+    void Marker_rectMouseUp(QObject* Sender);
+    // Key is a key code (13 Enter, 38 Up, 40 Down, 32 Space, 65..90 the letters), KeyChar a
+    // character; a call looks at the code when Key is not 0 and at the character when it is 0.
+    void FormKeyDown(QObject* Sender, uint16_t& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift);
+    void FormKeyUp(QObject* Sender, uint16_t& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift);
+    void ClearTrainedInWindow_sbtnClick(QObject* Sender);
+    void ClearTrainedAll_sbtnClick(QObject* Sender);
+    // What the hot keys ask of the airflow table's editing: steps that it fills in (they
+    // change nothing yet).
+    void LiveClearTrained(int32_t First, int32_t Last);
+    void LiveApplyCorrection(int32_t Value, int32_t TableIndex);
+    void LiveResetConverter();
+    // The window's keys go to FormKeyDown and FormKeyUp.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    shell::TRect* GStartStop_rct = nullptr;
+    shell::TRect* RoundRect11 = nullptr;
+    shell::TRect* RoundRect12 = nullptr;
+    QPushButton* ClearTrainedInWindow_sbtn = nullptr;
+    QPushButton* ClearTrainedAll_sbtn = nullptr;
+    // ---- end of live data ----
+
     // ---- members -------------------------------------------------------------------------
     TKveloBroadcaster* Broadcaster = nullptr;
     TBTMethod* BtMethod = nullptr;

@@ -17,6 +17,7 @@
 #include <cmath>
 
 void BuildSetupPanelsDesign(TTabbedForm& F);
+void BuildLiveDesign(TTabbedForm& F);
 
 namespace {
 
@@ -820,6 +821,7 @@ void BuildTabbedFormDesign(TTabbedForm& F)
     BuildBottomBar(F);
     BuildToast(F);
     BuildLinkWatchOverlay(F);
+    BuildLiveDesign(F);
 
     F.TimerBT.OnTimer = [&F] { F.TimerBTTimer(&F); };
 }

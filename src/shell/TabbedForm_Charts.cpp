@@ -149,12 +149,14 @@ void TTabbedForm::TabUndo_btnClick(QObject*)
 {
     SettingsTable->UndoRedo(false);
     SettingsTable->RedrawTableChart();
+    Logger->Redraw();
 }
 
 void TTabbedForm::TabRedo_btnClick(QObject*)
 {
     SettingsTable->UndoRedo(true);
     SettingsTable->RedrawTableChart();
+    Logger->Redraw();
 }
 
 void TTabbedForm::TabReset_rectClick(QObject*) { TabReset_ani.Restart(); }

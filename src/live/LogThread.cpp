@@ -1,0 +1,271 @@
+#include "live/LogThread.h"
+
+#include "link/RXTX.h"
+#include "link/bluetooth/BTConfig.h"
+#include "live/KveloLog.h"
+#include "live/Oxygensensor.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "platform/Ui.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+std::atomic<int32_t> TLogThread::CrcErrorCount{0};
+uint8_t TLogThread::FrameBuffer[LiveFrameSize] = {};
+BusMessage TLogThread::ConnectionLostRecord{BusConnectionLost};
+BusMessage TLogThread::LiveStopRecord{BusLiveStop};
+BusMessage* TLogThread::PendingMessage = nullptr;
+QString TLogThread::PendingErrorText;
+
+TLogThread::TLogThread(TKveloLog* Owner_, int32_t O2SensorType_, std::shared_ptr<TLogThreadState> State,
+                       std::shared_ptr<TLogThreadState> Previous)
+    : WorkerThread(QStringLiteral("LogThread")), Owner(Owner_), O2SensorType(O2SensorType_), State_(std::move(State)),
+      Previous_(std::move(Previous))
+{
+    Start();  // the object belongs to its thread from here on
+}
+
+TLogSample TLogThread::FrameSample(const uint8_t* Frame, bool MarkerHeld)
+{
+    const LiveFrame f = LiveFrame::Decode(Frame);
+    TLogSample s;
+    s[RawChannel::Word0] = f.Word0;
+    s[RawChannel::TpsAngle] = f.TpsAngle;
+    s[RawChannel::O2Input] = f.O2Input;
+    s[RawChannel::AtOut] = f.AtOut;
+    s[RawChannel::Out1] = f.Out1;
+    s[RawChannel::Out2] = f.Out2;
+    s[RawChannel::Word6] = f.Word6;
+    s[RawChannel::Word7] = f.Word7;
+    // The log converts the reading as a narrow-band sensor's, whatever sensor is chosen.
+    s[LogChannel::O2] = O2SensorValue(f.O2Input >> 2, 0);
+    s[LogChannel::Converter] = Frame[0];
+    s[LogChannel::Marker] = MarkerHeld ? HeldMarker : 0;
+    return s;
+}
+
+TLogSample TLogThread::FillerSample()
+{
+    TLogSample s;
+    s[LogChannel::Marker] = FillerMarker;
+    return s;
+}
+
+void TLogThread::Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+
+bool TLogThread::StopSeen() const
+{
+    return State_->StopRequested.load() || Terminated() || platform::ui::IsAbandoned();
+}
+
+bool TLogThread::TakePort()
+{
+    std::atomic<bool>& idle = Owner->Rxtx->PortIdle;
+    for (;;) {
+        bool free = true;
+        if (idle.compare_exchange_strong(free, false)) return true;
+        if (StopSeen()) return false;
+        Nap();
+    }
+}
+
+void TLogThread::FreePort() { Owner->Rxtx->PortIdle = true; }
+
+int32_t TLogThread::ReadBytes(int32_t Count)
+{
+    try {
+        return Owner->Rxtx->Read(FrameBuffer, Count);
+    } catch (const platform::bt::BluetoothError&) {
+        const auto socket = Owner->Rxtx->BtMethod->CurrentSocket();
+        if (socket && socket->IsConnected()) return 0;  // the converter's end went away
+        throw;
+    }
+}
+
+bool TLogThread::RunOnUi(const std::function<void()>& Fn)
+{
+    if (platform::ui::IsUiThread()) {
+        Fn();
+        return true;
+    }
+    struct Step {
+        std::mutex Mutex;
+        std::condition_variable Done;
+        bool Started = false;
+        bool Finished = false;
+        bool Dropped = false;
+        std::exception_ptr Error;
+    };
+    const auto step = std::make_shared<Step>();
+    platform::ui::Queue([step, Fn]() {
+        {
+            std::lock_guard lock(step->Mutex);
+            if (step->Dropped) return;
+            step->Started = true;
+        }
+        std::exception_ptr error;
+        try {
+            Fn();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(step->Mutex);
+            step->Finished = true;
+            step->Error = error;
+        }
+        step->Done.notify_all();
+    });
+
+    std::unique_lock lock(step->Mutex);
+    while (!step->Finished) {
+        if (!step->Started) {
+            if (platform::ui::IsAbandoned()) {
+                step->Dropped = true;
+                throw platform::UiAbandoned();
+            }
+            if (State_->StopRequested.load() || Terminated()) {
+                step->Dropped = true;
+                return false;
+            }
+        }
+        step->Done.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    if (step->Error) std::rethrow_exception(step->Error);
+    return true;
+}
+
+void TLogThread::PostPending()
+{
+    RunOnUi([this] {
+        // A reader that was asked to stop speaks no more: its message would reach a newer start.
+        if (State_->StopRequested.load()) return;
+        Owner->Broadcaster->Broadcast(PendingMessage);
+    });
+}
+
+void TLogThread::ShowPendingError()
+{
+    RunOnUi([] { platform::Dialogs::Get().ShowMessage(PendingErrorText); });
+}
+
+void TLogThread::Fail(const QString& Message)
+{
+    Failed_ = true;
+    FreePort();
+    PendingErrorText = Message;
+    ShowPendingError();
+    LiveStopRecord.Msg = BusLiveStop;
+    PendingMessage = &LiveStopRecord;
+    PostPending();
+}
+
+void TLogThread::Execute()
+{
+    try {
+        // The reader of an earlier start may still finish its last cycle.
+        while (Previous_ && !Previous_->Ended.load() && !StopSeen()) Nap();
+        Previous_.reset();
+
+        if (TakePort()) {
+            int32_t n = 0;
+            bool readFailed = false;
+            try {
+                n = ReadBytes(LiveFrameSize);  // the bytes that were under way at the start are not used
+            } catch (const platform::UiAbandoned&) {
+                throw;
+            } catch (...) {
+                readFailed = true;
+                Fail(platform::ExceptionMessage(std::current_exception()));
+            }
+            FreePort();
+            if (!readFailed) {
+                if (n == 0) {
+                    // Nothing came: the converter does not stream.
+                    LiveStopRecord.Msg = BusLiveStop;
+                    PendingMessage = &LiveStopRecord;
+                    PostPending();
+                } else {
+                    Owner->HasData = true;
+                    while (!StopSeen() && !Failed_) ReadFrame();
+                }
+            }
+        }
+    } catch (const platform::UiAbandoned&) {
+        // The program is closing: there is nobody left to tell.
+    } catch (...) {
+        // The failure of a failure report: shown, with no further message.
+        FreePort();
+        try {
+            PendingErrorText = platform::ExceptionMessage(std::current_exception());
+            ShowPendingError();
+        } catch (...) {
+        }
+    }
+    FreePort();
+    State_->Ended = true;  // the last touch of the logger and the transport
+}
+
+void TLogThread::ReadFrame()
+{
+    try {
+        if (!TakePort()) return;
+        int32_t n = 0;
+        try {
+            n = ReadBytes(LiveFrameSize);
+        } catch (...) {
+            FreePort();
+            throw;
+        }
+        FreePort();
+        // Asked to stop while reading: the stream was stopped on purpose and is not a lost link,
+        // and what came is not the record's any more.
+        if (StopSeen()) return;
+
+        if (n != LiveFrameSize || CrcErrorCount.load() >= CrcErrorLimit) {
+            LinkLost();
+            return;
+        }
+        if (!LiveFrameCrcOk(FrameBuffer)) {
+            ++CrcErrorCount;
+            ReadBytes(1);  // one byte further on in the stream's rhythm
+            return;
+        }
+        CrcErrorCount = 0;
+        Owner->AppendSample(FrameSample(FrameBuffer, Owner->MarkerPressed.load()));
+    } catch (const platform::UiAbandoned&) {
+        throw;
+    } catch (...) {
+        Fail(platform::ExceptionMessage(std::current_exception()));
+    }
+}
+
+void TLogThread::LinkLost()
+{
+    TBTMethod* link = Owner->Rxtx->BtMethod;
+    link->Connected = false;
+    link->ResumeStreamRequest = true;
+    ConnectionLostRecord.Msg = BusConnectionLost;
+    PendingMessage = &ConnectionLostRecord;
+    PostPending();  // the main window starts the reconnection
+
+    for (int i = 0; i < FillerSamples; ++i) Owner->AppendSample(FillerSample());
+
+    // The handshake clears ResumeStreamRequest once the link is up and the stream restarted.
+    for (;;) {
+        if (!link->StreamActive.load()) {
+            CrcErrorCount = 0;
+            return;
+        }
+        if (StopSeen()) return;
+        if (!link->ResumeStreamRequest.load()) {
+            CrcErrorCount = 0;
+            return;
+        }
+        Nap();
+    }
+}

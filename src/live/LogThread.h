@@ -1,0 +1,95 @@
+#pragma once
+// The frame reader: a worker thread that turns the converter's live stream into samples.
+//
+// It reads 19-byte live frames through the transport, checks each with its CRC-8, finds the
+// frame boundary again after corruption by dropping one byte at a time, appends one sample per
+// good frame to the logger's channels and detects the loss of the link: it then marks the link
+// for reconnection, tells the main window (BusConnectionLost), marks the gap with six filler
+// samples and waits until the link is back or live data is stopped.
+//
+// Threads: the body runs on its own thread ("LogThread") and frees itself when it ends. Bus
+// messages and message boxes are handed to the UI thread, and the reader waits for them; a step
+// that has not begun is given up when the reader is asked to stop or the program closes, so the
+// UI thread can always wait for a reader that was asked to stop. At most one reader reads: a new
+// one first waits for the one before it.
+
+#include "live/LiveFrame.h"
+#include "live/SampleChannel.h"
+#include "platform/Tasks.h"
+#include "shell/Kvelobroadcaster.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TKveloLog;
+
+// What the logger and one reader share; it outlives both.
+struct TLogThreadState {
+    std::atomic<bool> StopRequested{false};
+    std::atomic<bool> Ended{false};
+};
+
+class TLogThread final : public platform::WorkerThread {
+public:
+    // Starts the reader at once. Previous is the state of the reader before it (may be empty);
+    // this one reads nothing until that one has ended.
+    TLogThread(TKveloLog* Owner, int32_t O2SensorType, std::shared_ptr<TLogThreadState> State,
+               std::shared_ptr<TLogThreadState> Previous = nullptr);
+
+    TKveloLog* Owner;
+    int32_t O2SensorType;
+
+    // Consecutive CRC mismatches; one count for the whole program (a count that stands at the
+    // limit makes the next cycle a link loss, also after the next live start).
+    static std::atomic<int32_t> CrcErrorCount;
+    static constexpr int32_t CrcErrorLimit = 200;
+    static constexpr int FillerSamples = 6;
+    static constexpr int32_t FillerMarker = 50;
+    // The Marker value of a good frame while the user holds the marker.
+    static constexpr int32_t HeldMarker = 100;
+
+    // The sample of a good frame, and the filler of a link loss.
+    static TLogSample FrameSample(const uint8_t* Frame, bool MarkerHeld);
+    static TLogSample FillerSample();
+
+protected:
+    void Execute() override;
+
+private:
+    // One cycle: one 19-byte read, then a link-loss episode, a sample or one dropped byte.
+    void ReadFrame();
+    void LinkLost();
+    // The hand-over of the pending bus message and of the pending error text.
+    void PostPending();
+    void ShowPendingError();
+    // Ends the reader after a failure: the message, then BusLiveStop.
+    void Fail(const QString& Message);
+
+    // Runs Fn on the UI thread and waits for it. A step that has not begun is given up when a
+    // stop is seen (returns false) or the program closes (throws UiAbandoned).
+    bool RunOnUi(const std::function<void()>& Fn);
+    // Asked to stop, by the logger or the program.
+    bool StopSeen() const;
+    // Waits until the transport is free and takes it; false when a stop came first.
+    bool TakePort();
+    void FreePort();
+    // TRXTX::Read into the frame buffer. A link that dropped under the read (the peer went away)
+    // reads as nothing, like a silent one; a socket the program closed itself raises.
+    int32_t ReadBytes(int32_t Count);
+    // Waits a few milliseconds.
+    static void Nap();
+
+    std::shared_ptr<TLogThreadState> State_;
+    std::shared_ptr<TLogThreadState> Previous_;
+    bool Failed_ = false;
+
+    // One of each for the whole program: at most one reader reads at a time.
+    static uint8_t FrameBuffer[LiveFrameSize];
+    static BusMessage ConnectionLostRecord;
+    static BusMessage LiveStopRecord;
+    static BusMessage* PendingMessage;
+    static QString PendingErrorText;
+};

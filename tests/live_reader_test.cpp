@@ -1,0 +1,443 @@
+// The frame reader and the data logger's live data against a byte-exact peer and against the
+// converter emulator, through the simulated Bluetooth and the real transport: frames, CRC
+// resynchronisation, link loss and resumption, failures, start, live values and stop.
+#include "link/RXTX.h"
+#include "live/KveloLog.h"
+#include "live/LiveFrame.h"
+#include "live/LogThread.h"
+#include "live/Oxygensensor.h"
+#include "platform/Tasks.h"
+#include "support/FakeClock.h"
+#include "support/LinkFixture.h"
+
+#include <vector>
+
+namespace {
+
+using testsupport::FakeClock;
+
+QByteArray Bytes(const std::array<uint8_t, LiveFrameSize>& frame)
+{
+    return QByteArray(reinterpret_cast<const char*>(frame.data()), LiveFrameSize);
+}
+
+// A good frame whose words follow its number.
+QByteArray Frame(uint16_t n)
+{
+    LiveFrame f;
+    f.Word0 = n;
+    f.TpsAngle = static_cast<uint16_t>(n * 10 % 901);
+    f.O2Input = static_cast<uint16_t>(100 + n);
+    f.AtOut = 128;
+    f.Out1 = 300;
+    f.Out2 = 700;
+    f.Word6 = 0xFFFF;
+    f.Word7 = 7;
+    return Bytes(f.Encode(0x5A, 0xA5));
+}
+
+QByteArray Frames(uint16_t from, uint16_t to)
+{
+    QByteArray all;
+    for (uint16_t n = from; n <= to; ++n) all += Frame(n);
+    return all;
+}
+
+// The listener that keeps what the live values carried.
+struct ValuesRecorder : TBusListener {
+    void Dispatch(BusMessage* Message) override
+    {
+        if (Message->Msg != BusLiveValues) return;
+        const auto* m = static_cast<LiveValuesMessage*>(Message);
+        Values.push_back(*m);
+    }
+    std::vector<LiveValuesMessage> Values;
+};
+
+// The logger on a link whose far end the test writes byte by byte.
+class LiveReader : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        TLogThread::CrcErrorCount = 0;
+        auto device = world.AddDevice(QStringLiteral("00:11:22:33:44:55"), QStringLiteral("Peer"),
+                                      {sim::SerialPortService()});
+        device->Peer = peer.Acceptor();
+        link = MakeLink();
+        ASSERT_NE(link->GetPairedDevices(), nullptr);
+        link->CreateSocket(link->PairedDevices->at(0), platform::bt::SerialPortUuid, false)->Connect();
+        link->Connected = true;
+        link->StreamActive = true;
+        rxtx = std::make_unique<TRXTX>(nullptr, &bus, link.get());
+        logger = std::make_unique<TKveloLog>(nullptr, &bus, rxtx.get(), nullptr);
+        logger->InitCharts(nullptr, nullptr, nullptr, nullptr);
+        bus.AddListener(&values);
+    }
+    void TearDown() override
+    {
+        logger.reset();  // waits for the reader
+        EXPECT_TRUE(platform::WorkerThread::WaitAll(2000));
+        TLogThread::CrcErrorCount = 0;
+    }
+
+    // Starts live data as the dashboard does, and sends the converter's first bytes at once (the
+    // reader's first read waits 2000 ms for them).
+    void Start(const QByteArray& stream = {})
+    {
+        LiveStartMessage start;
+        bus.Broadcast(&start);
+        if (!stream.isEmpty()) peer.Write(stream);
+        ASSERT_EQ(peer.ReadAvailable(20), QByteArray("fiusfiusfiul"));
+    }
+    void Stop()
+    {
+        link->StreamActive = false;
+        BusMessage stop{BusLiveStop};
+        bus.Broadcast(&stop);
+    }
+    bool WaitSamples(std::size_t n, int realMs = 10000)
+    {
+        return kit::PumpUntil([&] { return logger->SampleCount() >= n; }, realMs);
+    }
+    bool ReaderEnded()
+    {
+        return kit::PumpUntil([&] { return logger->Thread && logger->Thread->Ended.load(); }, 10000);
+    }
+    template <typename C>
+    std::vector<int32_t> Channel(C c) const
+    {
+        return logger->ReadChannels([c](const TLogChannels& ch) {
+            std::vector<int32_t> out;
+            for (std::size_t i = 0; i < ch[c].Size(); ++i) out.push_back(ch[c][i]);
+            return out;
+        });
+    }
+
+    kit::ScopedTimeScale fast{0.1};
+    FakeClock clock;
+    kit::RawPeer peer;
+    std::unique_ptr<TBTMethod> link;
+    std::unique_ptr<TRXTX> rxtx;
+    std::unique_ptr<TKveloLog> logger;
+    ValuesRecorder values;
+};
+
+const QByteArray Junk(19, '\x33');  // what was under way when the stream started: never used
+
+TEST_F(LiveReader, EighteenZeroBytesAndTheirCrcAreOneGoodSample)
+{
+    Start(Junk + QByteArray(18, '\0') + QByteArray(1, '\x56') + QByteArray(18, '\xFF') +
+               QByteArray(1, static_cast<char>(Crc8(reinterpret_cast<const uint8_t*>(QByteArray(18, '\xFF').constData()), 18))));
+    ASSERT_TRUE(WaitSamples(2));
+    EXPECT_EQ(TLogThread::CrcErrorCount, 0);
+    for (RawChannel c : {RawChannel::Word0, RawChannel::TpsAngle, RawChannel::O2Input, RawChannel::Out1,
+                         RawChannel::Out2, RawChannel::AtOut, RawChannel::Word6, RawChannel::Word7})
+        EXPECT_EQ(Channel(c), (std::vector<int32_t>{0, 65535})) << "words above 32767 stay positive";
+    EXPECT_EQ(Channel(LogChannel::Converter), (std::vector<int32_t>{0, 255}));
+    EXPECT_EQ(Channel(LogChannel::O2), (std::vector<int32_t>{0, 16383}));
+    EXPECT_EQ(Channel(LogChannel::Marker), (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(Channel(LogChannel::LogCorr), (std::vector<int32_t>{0, 0}));
+    EXPECT_TRUE(logger->HasData);
+}
+
+TEST_F(LiveReader, ACorruptFrameCostsTwentyBytesAndTheFrameAfterItIsReadInStep)
+{
+    QByteArray touched = Frame(2);
+    touched[16] = static_cast<char>(touched[16] ^ 0x01);  // a byte that is not read, yet covered by the CRC
+    Start(Junk + Frame(1) + touched + QByteArray(1, '\x77') + Frame(3) + Frame(4));
+    ASSERT_TRUE(WaitSamples(3));
+    kit::PumpFor(50);
+    EXPECT_EQ(Channel(RawChannel::Word0), (std::vector<int32_t>{1, 3, 4}));
+    EXPECT_EQ(TLogThread::CrcErrorCount, 0);
+    EXPECT_EQ(recorder.Count(BusConnectionLost), 0);
+}
+
+TEST_F(LiveReader, AStreamJoinedFiveBytesLateFindsTheBoundaryAfterFourteenMismatches)
+{
+    Start(Junk + Frame(0).mid(5) + Frames(1, 30));
+    ASSERT_TRUE(WaitSamples(16));
+    kit::PumpFor(50);
+    std::vector<int32_t> expected;
+    for (int n = 15; n <= 30; ++n) expected.push_back(n);
+    EXPECT_EQ(Channel(RawChannel::Word0), expected) << "cycle 14 meets frame 15; every frame after it is good";
+    EXPECT_EQ(TLogThread::CrcErrorCount, 0);
+}
+
+TEST_F(LiveReader, TwoHundredMismatchesInARowAreALostLinkButOneHundredAndNinetyNineAreNot)
+{
+    const QByteArray noise(20, '\x01');  // no 19-byte window of it carries its own CRC
+    ASSERT_NE(Crc8(reinterpret_cast<const uint8_t*>(noise.constData()), 18), 0x01);
+
+    Start(Junk + noise.repeated(199) + Frame(5));
+    ASSERT_TRUE(WaitSamples(1));
+    EXPECT_EQ(Channel(RawChannel::Word0), std::vector<int32_t>{5});
+    EXPECT_EQ(TLogThread::CrcErrorCount, 0);
+    Stop();
+    ASSERT_TRUE(ReaderEnded());
+    EXPECT_EQ(peer.ReadAvailable(20), "fius");
+
+    link->StreamActive = true;
+    Start(Junk + noise.repeated(200) + Frame(6));  // the 201st cycle reads 19 bytes and looks no further
+    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
+    ASSERT_TRUE(WaitSamples(6));
+    EXPECT_EQ(Channel(LogChannel::Marker), std::vector<int32_t>(6, 50)) << "the gap, and no sample of frame 6";
+    EXPECT_FALSE(link->Connected);
+    EXPECT_TRUE(link->ResumeStreamRequest);
+    EXPECT_EQ(TLogThread::CrcErrorCount, 200);
+}
+
+TEST_F(LiveReader, AShortReadLosesTheLinkOnceAndTheStreamResumesIntoTheSameRecord)
+{
+    Start(Junk + Frames(1, 3));
+    ASSERT_TRUE(WaitSamples(3));
+    clock.Advance(100);
+    ASSERT_EQ(values.Values.size(), 1u);
+    EXPECT_EQ(values.Values.back().Raw[0], 3);
+
+    // Silence: the next read comes back short after its 2000 ms.
+    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
+    ASSERT_TRUE(WaitSamples(9));
+    EXPECT_FALSE(link->Connected);
+    EXPECT_TRUE(link->ResumeStreamRequest);
+    for (RawChannel c : {RawChannel::Word0, RawChannel::TpsAngle, RawChannel::Out2, RawChannel::Word7})
+        EXPECT_EQ(Channel(c)[8], 0);
+    EXPECT_EQ(Channel(LogChannel::Marker), (std::vector<int32_t>{0, 0, 0, 50, 50, 50, 50, 50, 50}));
+    clock.Advance(300);
+    EXPECT_EQ(values.Values.size(), 1u) << "no live values while a reconnection is pending";
+    kit::PumpFor(300);
+    EXPECT_EQ(recorder.Count(BusConnectionLost), 1) << "one loss, then it waits";
+    EXPECT_EQ(logger->SampleCount(), 9u);
+
+    // The handshake is done and the stream restarted.
+    link->ResumeStreamRequest = false;
+    link->Connected = true;
+    clock.Advance(100);
+    ASSERT_EQ(values.Values.size(), 2u);
+    EXPECT_EQ(values.Values.back().Raw[7], 0) << "the filler's zeros until the first new frame";
+    peer.Write(Frames(4, 6));
+    ASSERT_TRUE(WaitSamples(12));
+    EXPECT_EQ(Channel(RawChannel::Word0), (std::vector<int32_t>{1, 2, 3, 0, 0, 0, 0, 0, 0, 4, 5, 6}));
+    clock.Advance(100);
+    EXPECT_EQ(values.Values.back().Raw[0], 6);
+    EXPECT_EQ(recorder.Count(BusLiveStop), 0);
+}
+
+TEST_F(LiveReader, AFirstReadThatBringsNothingStopsLiveDataWithoutASample)
+{
+    Start();
+    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusLiveStop) == 1; }, 10000));
+    ASSERT_TRUE(ReaderEnded());
+    EXPECT_EQ(logger->SampleCount(), 0u);
+    EXPECT_FALSE(logger->HasData);
+    EXPECT_FALSE(logger->Recording);
+    EXPECT_EQ(peer.ReadAvailable(20), "fius") << "the logger stopped the stream";
+    kit::PumpFor(50);
+    EXPECT_EQ(recorder.Count(BusLiveStop), 1);
+    EXPECT_TRUE(dialogs.Messages().isEmpty());
+}
+
+TEST_F(LiveReader, AFirstReadOfAFewBytesCarriesOnAndTheFirstCycleReadsThemAgain)
+{
+    const QByteArray first = Frame(1);
+    Start(first.left(7));
+    ASSERT_TRUE(kit::PumpUntil([&] { return logger->HasData.load(); }, 10000));
+    peer.Write(first.mid(7) + Frame(2));
+    ASSERT_TRUE(WaitSamples(2));
+    EXPECT_EQ(Channel(RawChannel::Word0), (std::vector<int32_t>{1, 2}));
+}
+
+TEST_F(LiveReader, AConverterThatGoesAwayUnderTheReadIsALostLinkNotAnError)
+{
+    Start(Junk + Frames(1, 2));
+    ASSERT_TRUE(WaitSamples(2));
+    peer.Close();
+    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
+    ASSERT_TRUE(WaitSamples(8));
+    EXPECT_TRUE(dialogs.Messages().isEmpty());
+    EXPECT_EQ(recorder.Count(BusLiveStop), 0);
+
+    // Stopping while it waits for the link ends the reader; the stop command cannot go out,
+    // which the sender of the stop hears, yet the recording is over.
+    EXPECT_THROW(Stop(), platform::bt::BluetoothError);
+    EXPECT_TRUE(ReaderEnded());
+    EXPECT_FALSE(logger->Recording);
+}
+
+TEST_F(LiveReader, AReadOnASocketTheProgramClosedIsShownAndStopsLiveData)
+{
+    Start(Junk + Frames(1, 2));
+    ASSERT_TRUE(WaitSamples(2));
+    link->CloseSocket();
+    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusLiveStop) == 1; }, 10000));
+    ASSERT_TRUE(ReaderEnded());
+    const QStringList messages = dialogs.Messages();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.front(), "Socket is closed");
+    EXPECT_EQ(recorder.Count(BusConnectionLost), 0);
+    EXPECT_TRUE(rxtx->PortIdle);
+    EXPECT_FALSE(logger->Recording);
+}
+
+TEST_F(LiveReader, AStopRequestEndsALinkLossWaitAndKeepsTheCount)
+{
+    Start(Junk + QByteArray(20, '\x01').repeated(200) + QByteArray(19, '\x01'));
+    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
+    logger->Thread->StopRequested = true;  // as a stop that leaves StreamActive set
+    ASSERT_TRUE(ReaderEnded());
+    EXPECT_EQ(TLogThread::CrcErrorCount, 200);
+    EXPECT_TRUE(rxtx->PortIdle);
+}
+
+// ---- against the converter emulator -------------------------------------------------------
+
+class LiveConverter : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        TLogThread::CrcErrorCount = 0;
+        converter = world.AddConverter(QStringLiteral("20:16:05:31:78:11"), QStringLiteral("TPS-BT"));
+    }
+    void Connect()
+    {
+        link = MakeLink();
+        ASSERT_NE(link->GetPairedDevices(), nullptr);
+        link->CreateSocket(link->PairedDevices->at(0), platform::bt::SerialPortUuid, false)->Connect();
+        link->Connected = true;
+        link->StreamActive = true;
+        rxtx = std::make_unique<TRXTX>(nullptr, &bus, link.get());
+        logger = std::make_unique<TKveloLog>(nullptr, &bus, rxtx.get(), nullptr);
+        logger->InitCharts(nullptr, nullptr, nullptr, nullptr);
+        bus.AddListener(&values);
+    }
+    void TearDown() override
+    {
+        logger.reset();
+        EXPECT_TRUE(platform::WorkerThread::WaitAll(2000));
+    }
+    void Start(int32_t o2Type = 0)
+    {
+        LiveStartMessage start;
+        start.O2SensorType = o2Type;
+        bus.Broadcast(&start);
+    }
+    bool WaitSamples(std::size_t n)
+    {
+        return kit::PumpUntil([&] { return logger->SampleCount() >= n; }, 10000);
+    }
+
+    kit::ScopedTimeScale fast{0.1};
+    FakeClock clock;
+    std::shared_ptr<emu::ConverterEmulator> converter;
+    std::unique_ptr<TBTMethod> link;
+    std::unique_ptr<TRXTX> rxtx;
+    std::unique_ptr<TKveloLog> logger;
+    ValuesRecorder values;
+};
+
+TEST_F(LiveConverter, LiveDataStreamsIntoWholeSamplesAndTheDashboardGetsTheLatestEvery100ms)
+{
+    Connect();
+    Start(2);
+    ASSERT_TRUE(kit::PumpUntil([&] { return converter->CommandWords().size() == 2; }, 5000));
+    EXPECT_EQ(converter->CommandWords(), (QList<QByteArray>{"fius", "fiusfiul"}));
+    EXPECT_GE(converter->QuietBeforeMs("fiusfiul"), 450) << "500 ms of quiet before the start";
+    EXPECT_TRUE(logger->Recording);
+    EXPECT_FALSE(logger->Stopped);
+    EXPECT_EQ(logger->O2SensorType, 2);
+
+    ASSERT_TRUE(WaitSamples(70));
+    clock.Advance(100);
+    clock.Advance(1000);
+    ASSERT_EQ(values.Values.size(), 11u) << "one broadcast per 100 ms";
+    for (const LiveValuesMessage& m : values.Values) {
+        // The emulator's frame n: n, n * 5 % 901, 400 + n % 200, AtOut 128, Out1 300, Out2 700, 6, 7.
+        EXPECT_EQ(m.Raw[1], m.Raw[0] * 5 % 901) << "a sample is seen whole";
+        EXPECT_EQ(m.Raw[2], 400 + m.Raw[0] % 200);
+        EXPECT_EQ(m.Raw[3], 300) << "Out1";
+        EXPECT_EQ(m.Raw[4], 700) << "Out2";
+        EXPECT_EQ(m.Raw[5], 128) << "AtOut after the outputs";
+        EXPECT_EQ(m.Raw[6], 6);
+        EXPECT_EQ(m.Raw[7], 7);
+        EXPECT_EQ(m.O2Value, m.Raw[2] >> 2);
+        int32_t gauge = 0;
+        uint32_t colour = 0;
+        QString text;
+        O2Gauge(m.O2Value, 0, gauge, colour, text);  // the meter shows a narrow-band sensor's view
+        EXPECT_EQ(m.O2GaugeValue, gauge);
+        EXPECT_EQ(m.O2Colour, colour);
+        EXPECT_EQ(m.O2Text, text);
+    }
+
+    BusMessage stop{BusLiveStop};
+    bus.Broadcast(&stop);
+    EXPECT_TRUE(kit::PumpUntil([&] { return converter->CommandWords().size() == 3; }, 5000));
+    EXPECT_EQ(converter->CommandWords().back(), "fius");
+    EXPECT_FALSE(logger->Recording);
+    EXPECT_TRUE(logger->Stopped);
+    ASSERT_TRUE(kit::PumpUntil([&] { return logger->Thread->Ended.load(); }, 10000));
+    EXPECT_TRUE(kit::PumpUntil([&] { return !converter->Streaming(); }, 5000));
+    clock.Advance(500);
+    EXPECT_EQ(values.Values.size(), 11u) << "the timer stopped";
+
+    // Every frame arrived in order and in one piece; O2 smoothed over the record.
+    logger->ReadChannels([](const TLogChannels& c) {
+        const std::size_t n = c.Samples();
+        for (std::size_t i = 0; i < n; ++i) {
+            const int32_t frame = c[RawChannel::Word0][i];
+            if (i > 0) {
+                EXPECT_EQ(frame, c[RawChannel::Word0][i - 1] + 1) << i;
+            }
+            EXPECT_EQ(c[RawChannel::TpsAngle][i], frame * 5 % 901);
+            EXPECT_EQ(c[LogChannel::Converter][i], frame & 0xFF);
+            EXPECT_EQ(c[LogChannel::O2][i], c[RawChannel::O2Input][i] >> 2);
+            EXPECT_EQ(c[LogChannel::Marker][i], 0);
+        }
+        ASSERT_GT(n, 60u);
+        int32_t sum = 0;
+        for (std::size_t k = 30 - 20; k < 30 + 20; ++k) sum += c[LogChannel::O2][k];
+        EXPECT_EQ(c[LogChannel::O2SM][30], sum / 40);
+        EXPECT_EQ(c[LogChannel::O2SM][29], 0);
+        EXPECT_EQ(c[LogChannel::O2SM][n - 20], 0);
+    });
+    EXPECT_EQ(recorder.Count(BusConnectionLost), 0) << "a deliberate stop is not a lost link";
+}
+
+TEST_F(LiveConverter, AConverterThatStillStreamsIsStoppedBeforeTheDrainSoTheStartReturns)
+{
+    emu::ConverterEmulator::Faults faults;
+    faults.StreamOnConnect = true;
+    converter->SetFaults(faults);
+    Connect();
+    ASSERT_TRUE(kit::PumpUntil([&] { return converter->FramesSent() > 5; }, 5000));
+    Start();
+    ASSERT_TRUE(WaitSamples(10));
+    EXPECT_EQ(converter->CountOf("fiusfiul"), 1);
+}
+
+TEST_F(LiveConverter, ARestartEndsTheEarlierReaderFirstAndStartsANewRecord)
+{
+    Connect();
+    Start();
+    ASSERT_TRUE(WaitSamples(20));
+    const std::shared_ptr<TLogThreadState> first = logger->Thread;
+    BusMessage stop{BusLiveStop};
+    bus.Broadcast(&stop);
+    Start();  // at once: the first reader may still be inside a read
+    EXPECT_TRUE(first->Ended) << "the start waited for it";
+    EXPECT_NE(logger->Thread, first);
+    EXPECT_LT(logger->SampleCount(), 20u) << "a new record";
+    ASSERT_TRUE(WaitSamples(20));
+    EXPECT_EQ(converter->CountOf("fiusfiul"), 2);
+}
+
+TEST_F(LiveConverter, DestroyingTheLoggerDuringLiveDataEndsItsReader)
+{
+    Connect();
+    Start();
+    ASSERT_TRUE(WaitSamples(5));
+    const std::shared_ptr<TLogThreadState> reader = logger->Thread;
+    logger.reset();
+    EXPECT_TRUE(reader->Ended);
+}
+
+}  // namespace

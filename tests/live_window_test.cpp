@@ -1,0 +1,300 @@
+// The dashboard's live data in the whole program: the start/stop button and the hot key S, the
+// live values on the meters, the marker, the other hot keys, a link lost during live data and
+// found again, and closing the window while live data runs. The window runs offscreen on the
+// fake clock; the link, the reader and the converter emulator run on their own threads.
+#include "link/RXTX.h"
+#include "link/bluetooth/BTConfig.h"
+#include "live/KveloLog.h"
+#include "live/LogThread.h"
+#include "platform/Tasks.h"
+#include "platform/Time.h"
+#include "support/LinkTestKit.h"
+#include "support/SimulatedBluetooth.h"
+#include "support/WindowFixture.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <chrono>
+
+namespace {
+
+struct LiveWindow : testsupport::WindowFixture {
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        platform::testing::SetTimeScale(0.2);  // room for the handshake's replies on a busy machine
+        TBTMethod::ClearReceiveStore();
+        TLogThread::CrcErrorCount = 0;
+        converter = world.AddConverter(QStringLiteral("20:16:05:31:78:11"), QStringLiteral("TPS-BT"));
+        CreateWindow();
+        Form->Broadcaster->AddListener(&recorder);
+        Clock->Advance(1000);
+        Dialogs.Clear();
+    }
+    void TearDown() override
+    {
+        if (Form) {
+            Form->BtMethod->CancelTasks();
+            kit::PumpUntil([this] { return Form->BtMethod->WaitTasks(0); }, 10000);
+        }
+        WindowFixture::TearDown();
+        EXPECT_TRUE(platform::WorkerThread::WaitAll(3000)) << "no reader outlives the window";
+        TBTMethod::ClearReceiveStore();
+    }
+
+    // Two taps on the Bluetooth button; the link comes up and the dashboard is shown.
+    void Connect()
+    {
+        Tap(Form->BTTabSel_rect);
+        Tap(Form->BTTabSel_rect);
+        ASSERT_TRUE(kit::PumpUntil([&] { return Form->BtMethod->Connected.load() && Form->Rxtx->ConverterConnected.load(); }));
+        Clock->Advance(1000);
+    }
+    void Key(int key, const QString& text, QEvent::Type type = QEvent::KeyPress, bool repeat = false,
+             QWidget* to = nullptr)
+    {
+        QKeyEvent event(type, key, Qt::NoModifier, text, repeat);
+        QCoreApplication::sendEvent(to ? to : Form, &event);
+    }
+    void Press(int key, const QString& text, QWidget* to = nullptr)
+    {
+        Key(key, text, QEvent::KeyPress, false, to);
+        Key(key, text, QEvent::KeyRelease, false, to);
+    }
+    std::size_t Samples() const { return Form->Logger->SampleCount(); }
+    bool WaitSamples(std::size_t n) { return kit::PumpUntil([&] { return Samples() >= n; }); }
+    std::vector<int32_t> Markers() const
+    {
+        return Form->Logger->ReadChannels([](const TLogChannels& c) {
+            std::vector<int32_t> out;
+            for (std::size_t i = 0; i < c.Samples(); ++i) out.push_back(c[LogChannel::Marker][i]);
+            return out;
+        });
+    }
+    bool Running() const { return shell::IsShown(Form->Stop_img) && !shell::IsShown(Form->Start_img); }
+
+    sim::SimulatedBluetooth world;
+    std::shared_ptr<emu::ConverterEmulator> converter;
+    kit::BusRecorder recorder;
+};
+
+TEST_F(LiveWindow, SStartsLiveDataOnTheMetersAndSAgainStopsIt)
+{
+    Connect();
+    Form->ComboBoxO2->setCurrentIndex(1);
+    Form->findChild<QDoubleSpinBox*>("MafPulsations_nbox")->setValue(17);
+
+    Press(Qt::Key_S, "S");
+    EXPECT_TRUE(Running());
+    EXPECT_FALSE(shell::IsShown(Form->GStart_img));
+    EXPECT_TRUE(shell::IsShown(Form->GStop_img));
+    EXPECT_TRUE(Form->BtMethod->StreamActive);
+    EXPECT_FALSE(Form->ReadTab_rect->isEnabled()) << "no settings read while live data runs";
+    EXPECT_EQ(recorder.Count(BusLiveStart), 1);
+    EXPECT_EQ(Form->Logger->O2SensorType, 1);
+    EXPECT_EQ(Form->Logger->MafPulsations, 17);
+    EXPECT_EQ(Form->Logger->ForcedIdleRpm, 1500);
+    Form->ComboBoxO2->setCurrentIndex(3);
+    EXPECT_EQ(Form->Logger->O2SensorType, 1) << "a later choice does not reach the running logger";
+
+    ASSERT_TRUE(WaitSamples(20));
+    Clock->Advance(300);
+    EXPECT_EQ(recorder.Count(BusLiveValues), 3);
+    const int32_t angle = static_cast<int32_t>(std::lround(Form->TPSAngle_numbox->value() * 10));
+    EXPECT_EQ(angle % 5, 0) << "the emulator's angles are multiples of 0.5 degrees";
+    EXPECT_EQ(Form->Out1_lbl->text(), "1.46V");
+    EXPECT_EQ(Form->Out2_lbl->text(), "3.42V");
+    EXPECT_EQ(Form->At_lbl->text(), "2.5V");
+    EXPECT_TRUE(Form->OxValue_lbl->text().endsWith("V"));
+
+    Form->DashEngineTemp_ani.StartArmed();
+    Press(Qt::Key_S, "s");
+    EXPECT_FALSE(Running());
+    EXPECT_FALSE(Form->DashEngineTemp_ani.Running()) << "the engine-temperature button stops blinking";
+    EXPECT_TRUE(shell::IsShown(Form->GStart_img));
+    EXPECT_FALSE(Form->BtMethod->StreamActive);
+    EXPECT_TRUE(Form->ReadTab_rect->isEnabled());
+    EXPECT_EQ(recorder.Count(BusLiveStop), 1);
+    const auto reader = Form->Logger->Thread;
+    ASSERT_TRUE(kit::PumpUntil([&] { return reader->Ended.load(); }));
+    ASSERT_TRUE(kit::PumpUntil([&] { return converter->CommandWords().endsWith("fius"); }));
+    EXPECT_EQ(converter->CommandWords().mid(converter->CommandWords().size() - 2), (QList<QByteArray>{"fiusfiul", "fius"}));
+    EXPECT_EQ(converter->CountOf("fiusfiul"), 1);
+    EXPECT_TRUE(Dialogs.Messages().isEmpty());
+}
+
+TEST_F(LiveWindow, WithoutAConverterEveryStartOnlySaysSo)
+{
+    Tap(Form->StartStop_rect);
+    Tap(Form->StartStop_rect);
+    Press(Qt::Key_S, "s");
+    EXPECT_EQ(Dialogs.Messages(), QStringList(3, "Converter is not connected"));
+    EXPECT_TRUE(shell::IsShown(Form->Start_img));
+    EXPECT_FALSE(Form->BtMethod->StreamActive);
+    EXPECT_EQ(recorder.Count(BusLiveStart), 0);
+    EXPECT_EQ(converter->Connections(), 0);
+}
+
+TEST_F(LiveWindow, HotKeysActOnceInEitherCaseAlsoWhileAControlHasTheFocus)
+{
+    // The correction box: the arrows step it by exactly one and go no further.
+    Form->Corr_numbox->setValue(-3);
+    Press(Qt::Key_Up, QString());
+    Press(Qt::Key_Up, QString());
+    Press(Qt::Key_Down, QString());
+    EXPECT_EQ(Form->Corr_numbox->value(), -2);
+    Press(Qt::Key_I, "i");
+    EXPECT_EQ(Form->Corr_numbox->value(), 0);
+    EXPECT_EQ(Form->Logger->Correction, 0);
+    Form->Corr_numbox->setValue(250);
+    for (int i = 0; i < 10; ++i) Key(Qt::Key_Up, QString(), QEvent::KeyPress, i > 0);
+    EXPECT_EQ(Form->Corr_numbox->value(), 255) << "a held arrow repeats within the box's range";
+    Press(Qt::Key_Q, "Q");
+    EXPECT_EQ(Form->Corr_numbox->value(), 0);
+
+    // Enter plays the apply button's animation; A switches the autocorrection (Tab mode).
+    Form->findChild<QComboBox*>("ComboBoxAutoCorrType")->setCurrentIndex(0);
+    Press(Qt::Key_Return, "\r");
+    EXPECT_TRUE(Form->DashApplyToTable_ani.Running());
+    Press(Qt::Key_A, "a");
+    EXPECT_TRUE(shell::IsShown(Form->DashAutoEnabled_img));
+    Press(Qt::Key_A, "A");
+    EXPECT_FALSE(shell::IsShown(Form->DashAutoEnabled_img));
+
+    // Letters that are no hot key, the Space key's code alone, and a held S do nothing.
+    Press(Qt::Key_Z, "z");
+    uint16_t code = 32;
+    QChar none;
+    Form->FormKeyDown(Form, code, none, Qt::NoModifier);
+    EXPECT_FALSE(Form->Logger->MarkerPressed);
+    Key(Qt::Key_S, "s", QEvent::KeyPress, true);
+    EXPECT_TRUE(Dialogs.Messages().isEmpty());
+
+    // A focused number box sees the key after the window, which acts once.
+    QDoubleSpinBox* box = Form->findChild<QDoubleSpinBox*>("MafPulsations_nbox");
+    box->setFocus();
+    ASSERT_EQ(Form->focusWidget(), box);
+    Press(Qt::Key_S, "s", box);
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"Converter is not connected"});
+    Form->Corr_numbox->setValue(7);
+    const double pulsations = box->value();
+    Press(Qt::Key_Up, QString(), box);
+    EXPECT_EQ(Form->Corr_numbox->value(), 8);
+    EXPECT_EQ(box->value(), pulsations) << "the window kept the arrow";
+}
+
+TEST_F(LiveWindow, TheMarkerIsHeldBySpaceOrByTheMouseAndMarksTheRecord)
+{
+    Connect();
+    Press(Qt::Key_S, "s");
+    ASSERT_TRUE(WaitSamples(10));
+
+    Key(Qt::Key_Space, " ");
+    EXPECT_TRUE(Form->Logger->MarkerPressed);
+    EXPECT_EQ(Form->Marker_rect->FillKind(), shell::TRect::Fill::Linear);
+    EXPECT_EQ(Form->Marker_rect->FirstColour(), 0xFFFFFFFFu);
+    EXPECT_EQ(Form->Marker_rect->SecondColour(), 0xFFFF0000u);
+    Key(Qt::Key_Space, " ", QEvent::KeyPress, true);
+    Key(Qt::Key_Space, " ", QEvent::KeyRelease, true);
+    EXPECT_TRUE(Form->Logger->MarkerPressed) << "an auto-repeat is no release";
+    const std::size_t held = Samples();
+    ASSERT_TRUE(WaitSamples(held + 10));
+    Key(Qt::Key_Space, " ", QEvent::KeyRelease);
+    EXPECT_FALSE(Form->Logger->MarkerPressed);
+    EXPECT_EQ(Form->Marker_rect->FirstColour(), 0xFF041C51u);
+    EXPECT_EQ(Form->Marker_rect->SecondColour(), 0xFF484F6Eu);
+    const std::size_t released = Samples();
+    ASSERT_TRUE(WaitSamples(released + 10));
+
+    const std::vector<int32_t> markers = Markers();
+    EXPECT_EQ(markers[held + 5], TLogThread::HeldMarker);
+    EXPECT_EQ(markers[released + 5], 0);
+    EXPECT_EQ(markers.front(), 0);
+
+    // The marker rectangle itself, by mouse.
+    const QPointF at(3, 3);
+    QMouseEvent down(QEvent::MouseButtonPress, at, Form->Marker_rect->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(Form->Marker_rect, &down);
+    EXPECT_TRUE(Form->Logger->MarkerPressed);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, Form->Marker_rect->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QCoreApplication::sendEvent(Form->Marker_rect, &up);
+    EXPECT_FALSE(Form->Logger->MarkerPressed);
+    EXPECT_EQ(Form->Marker_rect->FirstColour(), 0xFF282727u);
+    EXPECT_EQ(Form->Marker_rect->SecondColour(), 0xFF444343u);
+}
+
+TEST_F(LiveWindow, ALinkDroppedDuringLiveDataReconnectsAndTheRecordGoesOn)
+{
+    Connect();
+    Press(Qt::Key_S, "s");
+    ASSERT_TRUE(WaitSamples(20));
+
+    converter->DropLink();
+    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }));
+    EXPECT_TRUE(Running()) << "live data stays on";
+    EXPECT_TRUE(Form->TimerBT.Enabled()) << "the window reconnects by itself";
+
+    // The handshake on the new link restarts the stream, and frames flow into the same record.
+    ASSERT_TRUE(kit::PumpUntil([&] { return converter->CountOf("fiusfiul") == 2; }));
+    const std::size_t resumed = Samples();
+    ASSERT_TRUE(WaitSamples(resumed + 20));
+    EXPECT_FALSE(Form->BtMethod->ResumeStreamRequest);
+    EXPECT_EQ(recorder.Count(BusConnectionLost), 1);
+    EXPECT_EQ(recorder.Count(BusLiveStop), 0);
+    const std::vector<int32_t> markers = Markers();
+    EXPECT_EQ(std::count(markers.begin(), markers.end(), TLogThread::FillerMarker), 6) << "one gap";
+    EXPECT_TRUE(Dialogs.Messages().isEmpty());
+
+    ASSERT_TRUE(kit::PumpUntil([&] { return Form->Rxtx->ConverterConnected.load(); }));
+    const int before = recorder.Count(BusLiveValues);
+    Clock->Advance(200);
+    EXPECT_EQ(recorder.Count(BusLiveValues), before + 2);
+    Press(Qt::Key_S, "s");
+    EXPECT_FALSE(Running());
+    EXPECT_TRUE(kit::PumpUntil([&] { return Form->Logger->Thread->Ended.load(); }));
+}
+
+TEST_F(LiveWindow, ClosingTheWindowDuringLiveDataStopsItAndEndsTheReader)
+{
+    Connect();
+    Press(Qt::Key_S, "s");
+    ASSERT_TRUE(WaitSamples(10));
+    const auto reader = Form->Logger->Thread;
+
+    CloseWindow();
+    EXPECT_FALSE(Form->BtMethod->StreamActive);
+    EXPECT_TRUE(shell::IsShown(Form->Start_img));
+    EXPECT_TRUE(Dialogs.Messages().isEmpty());
+    ASSERT_TRUE(kit::PumpUntil([&] { return converter->CommandWords().size() >= 5; }));
+    EXPECT_EQ(converter->CommandWords().back(), "fius");
+
+    const auto start = std::chrono::steady_clock::now();
+    DestroyWindows();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(reader->Ended);
+}
+
+TEST_F(LiveWindow, ClosingTheWindowWhileTheReaderWaitsForALostLinkReturnsWithinABound)
+{
+    Connect();
+    Press(Qt::Key_S, "s");
+    ASSERT_TRUE(WaitSamples(10));
+    const auto reader = Form->Logger->Thread;
+    emu::ConverterEmulator::Faults faults;
+    faults.RefuseConnect = true;
+    converter->SetFaults(faults);
+    converter->DropLink();
+    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }));
+
+    CloseWindow();
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"Converter is not connected"}) << "the stop cannot reach the converter";
+    const auto start = std::chrono::steady_clock::now();
+    DestroyWindows();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(reader->Ended);
+}
+
+}  // namespace
