@@ -145,4 +145,13 @@ TEST_F(ChartControls, ChartO2FollowsTheTimeWindowOfChartLogAndKeepsIt)
     EXPECT_GT(log->AxisMax(Axis::Bottom), fullMax);
 }
 
+TEST_F(ChartControls, ALogDrawnWhileItsPageIsHiddenKeepsEveryPointThePlotCanShow)
+{
+    ASSERT_NE(Form->MTabControl->currentWidget(), Form->TabItem3);
+    DrawLog(460);
+    EXPECT_EQ(Form->ChartLog->DrawnPointCount(2), 460);
+    ShowPage(Form->TabItem3);
+    EXPECT_EQ(Form->ChartLog->DrawnPointCount(2), 460);
+}
+
 }  // namespace

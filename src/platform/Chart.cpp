@@ -476,8 +476,10 @@ void Chart::DrawSeries(Series& s)
     } else {
         const double xMin = bottom_->min(), xMax = bottom_->max();
         const auto [first, last] = chartmath::VisibleSpan(s.data, xMin, xMax);
-        const QRectF area = chart()->plotArea();
-        const int columns = std::max(1, static_cast<int>(area.width() > 0 ? area.width() : width()));
+        // A chart that has not been laid out yet (on a hidden page) has no plot area worth the
+        // name: its own width stands in for it.
+        const double plot = chart()->plotArea().width();
+        const int columns = std::max(1, static_cast<int>(plot >= width() / 2.0 ? plot : width()));
         const std::vector<QPointF> thin = chartmath::ThinPerColumn(s.data, first, last, xMin, xMax, columns);
         shown = QList<QPointF>(thin.begin(), thin.end());
     }
@@ -498,6 +500,12 @@ void Chart::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     Draw();
     UpdateTimeLabels();
+}
+
+void Chart::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    Draw();
 }
 
 bool Chart::eventFilter(QObject* watched, QEvent* event)
