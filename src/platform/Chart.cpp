@@ -171,7 +171,8 @@ void Chart::UpdateTimeLabels()
     axis->setStartValue(min);
     constexpr double day = 86400000.0;
     // A label right at the plot's right edge would be cut: the last one keeps some room.
-    for (double v = std::ceil(min / step) * step; v <= max - span * 0.08; v += step) {
+    int count = 0;
+    for (double v = std::ceil(min / step) * step; v <= max - span * 0.08 && count < 24; v += step, ++count) {
         const double inDay = std::fmod(std::fmod(v, day) + day, day);
         const QString text = QTime::fromMSecsSinceStartOfDay(static_cast<int>(std::llround(inDay) % 86400000))
                                  .toString(QStringLiteral("h:m:s:z"));
@@ -298,6 +299,7 @@ void Chart::FitAutomatic()
 
 void Chart::ZoomTo(double xMin, double xMax, double yMin, double yMax)
 {
+    if (!(xMin != xMax && yMin != yMax)) return;  // no window to show (or not a number)
     history_.Push(CurrentView());
     SetView({std::min(xMin, xMax), std::max(xMin, xMax), std::min(yMin, yMax), std::max(yMin, yMax), false, false});
     if (OnZoom) OnZoom();
