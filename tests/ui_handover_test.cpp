@@ -77,6 +77,28 @@ TEST_F(UiHandover, QueuedStepsFromAWorkerKeepTheirOrder)
     for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
 }
 
+TEST_F(UiHandover, AUiThreadWaitLoopServesWorkersWithoutTheEventLoop)
+{
+    // A close that waits for a worker may run inside a nested event loop; serving the hand-over
+    // directly keeps the worker going whatever that loop delivers.
+    std::atomic<bool> done{false};
+    std::vector<int> order;
+    std::thread worker([&] {
+        platform::ui::Queue([&] { order.push_back(1); });
+        platform::ui::Synchronize([&] { order.push_back(2); });
+        done = true;
+    });
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!done && std::chrono::steady_clock::now() < end) {
+        platform::ui::ServePending();
+        std::this_thread::sleep_for(1ms);
+    }
+    worker.join();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    testsupport::ProcessEvents();  // the Qt events that asked for service find nothing left
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
 TEST_F(UiHandover, AbandonReleasesAWorkerWaitingForABusyUiThread)
 {
     // The UI thread never serves the hand-over (as when it waits for the worker at close).

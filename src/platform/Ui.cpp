@@ -8,6 +8,7 @@
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -26,11 +27,54 @@ struct SyncState {
     std::exception_ptr error;
 };
 
+// One FIFO for every step handed to the UI thread, queued or synchronous, so that steps run in
+// the order they were handed over. A Qt event asks the UI thread to serve it; a UI-thread wait
+// loop may serve it directly (ServePending), so a worker waiting in Synchronize is never stuck
+// behind a nested event loop that does not deliver posted events.
+struct Step {
+    std::function<void()> fn;
+    std::shared_ptr<SyncState> sync;  // empty for a queued step
+};
+std::mutex g_queueMutex;
+std::deque<Step> g_queue;
+
 QObject* Dispatcher()
 {
     QObject* d = g_dispatcher.load();
     if (!d) throw std::logic_error("The UI hand-over is not initialised");
     return d;
+}
+
+void Post(Step step)
+{
+    QObject* dispatcher = Dispatcher();
+    {
+        std::lock_guard lock(g_queueMutex);
+        g_queue.push_back(std::move(step));
+    }
+    QMetaObject::invokeMethod(dispatcher, [] { ServePending(); }, Qt::QueuedConnection);
+}
+
+void Run(Step& step)
+{
+    if (!step.sync) {
+        if (!g_abandoned.load()) GuardedCall(step.fn);
+        return;
+    }
+    std::exception_ptr error;
+    if (!g_abandoned.load()) {
+        try {
+            step.fn();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    {
+        std::lock_guard lock(g_waitMutex);
+        step.sync->done = true;
+        step.sync->error = error;
+    }
+    g_waitCv.notify_all();
 }
 
 }  // namespace
@@ -49,13 +93,25 @@ bool IsUiThread()
     return d && QThread::currentThread() == d->thread();
 }
 
+void ServePending()
+{
+    if (!IsUiThread()) return;
+    for (;;) {
+        Step step;
+        {
+            std::lock_guard lock(g_queueMutex);
+            if (g_queue.empty()) return;
+            step = std::move(g_queue.front());
+            g_queue.pop_front();
+        }
+        Run(step);
+    }
+}
+
 void Queue(std::function<void()> fn)
 {
     if (g_abandoned.load()) return;
-    QMetaObject::invokeMethod(Dispatcher(), [fn = std::move(fn)]() {
-        if (g_abandoned.load()) return;
-        GuardedCall(fn);
-    }, Qt::QueuedConnection);
+    Post(Step{std::move(fn), nullptr});
 }
 
 void Synchronize(const std::function<void()>& fn)
@@ -67,22 +123,7 @@ void Synchronize(const std::function<void()>& fn)
     if (g_abandoned.load()) throw UiAbandoned();
 
     auto state = std::make_shared<SyncState>();
-    QMetaObject::invokeMethod(Dispatcher(), [state, fn]() {
-        std::exception_ptr error;
-        if (!g_abandoned.load()) {
-            try {
-                fn();
-            } catch (...) {
-                error = std::current_exception();
-            }
-        }
-        {
-            std::lock_guard lock(g_waitMutex);
-            state->done = true;
-            state->error = error;
-        }
-        g_waitCv.notify_all();
-    }, Qt::QueuedConnection);
+    Post(Step{fn, state});
 
     std::unique_lock lock(g_waitMutex);
     g_waitCv.wait(lock, [&] { return state->done || g_abandoned.load(); });
@@ -97,6 +138,8 @@ void Abandon()
         g_abandoned.store(true);
     }
     g_waitCv.notify_all();
+    std::lock_guard lock(g_queueMutex);
+    g_queue.clear();
 }
 
 bool IsAbandoned() { return g_abandoned.load(); }
@@ -104,6 +147,10 @@ bool IsAbandoned() { return g_abandoned.load(); }
 namespace testing {
 void Reset()
 {
+    {
+        std::lock_guard lock(g_queueMutex);
+        g_queue.clear();
+    }
     std::lock_guard lock(g_waitMutex);
     g_abandoned.store(false);
 }

@@ -26,6 +26,10 @@ bool IsUiThread();
 
 void Queue(std::function<void()> fn);
 void Synchronize(const std::function<void()>& fn);
+// Runs the steps handed over so far, in order. For UI-thread loops that wait for a worker (they
+// may run inside a nested event loop, which does not always deliver posted events). Does nothing
+// on another thread.
+void ServePending();
 
 // Closing: pending and later Synchronize calls give up with UiAbandoned; queued steps are dropped.
 void Abandon();

@@ -1,5 +1,7 @@
 #include "settings/Table.h"
 
+#include "platform/Ui.h"
+
 #include "link/RXTX.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -180,6 +182,7 @@ void Table::LinkJobEnded()
 void Table::WaitForLinkJob()
 {
     while (LinkJobRunning()) {
+        platform::ui::ServePending();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
