@@ -88,6 +88,17 @@ TEST(ChartMath, ThinningBoundsTheDrawnPointsWhateverTheRecordLength)
     EXPECT_EQ(thin.back(), points.back());
 }
 
+TEST(ChartMath, TimeLabelsShowEveryFieldWithoutLeadingZeros)
+{
+    const struct {
+        double ms;
+        const char* text;
+    } cases[] = {{0, "0:0:0:0"},          {20, "0:0:0:20"},       {1020, "0:0:1:20"},
+                 {980, "0:0:0:980"},      {3723020, "1:2:3:20"},  {86399980, "23:59:59:980"},
+                 {86400000, "0:0:0:0"},   {-20, "23:59:59:980"}};
+    for (const auto& c : cases) EXPECT_EQ(TimeOfDayText(c.ms), QString::fromLatin1(c.text)) << c.ms;
+}
+
 struct ChartModel : ::testing::Test {
     void SetUp() override
     {

@@ -153,6 +153,26 @@ TEST_F(LogCharts, APressBeforeAnyDrawingAndAPickWithoutMafPointsChangeNothing)
     EXPECT_EQ(charts.CursorX, 120);
 }
 
+TEST_F(LogCharts, APressOnADrawnPointShowsItsValuesAsAHint)
+{
+    log.show();
+    QApplication::processEvents();
+    std::vector<TLogChartSample> rows;
+    for (int i = 0; i < 98; ++i) {
+        TLogChartSample s = Sample(i);
+        s.TpsAngle = 100 + i;
+        rows.push_back(s);
+    }
+    charts.Fill(rows, 118);
+    const QPointF p = log.Data(2)[50];
+    charts.ChartLogMouseDown(log.XToPixel(p.x()), log.YToPixel(p.y()));
+    EXPECT_TRUE(charts.ShowHints);
+    EXPECT_EQ(log.toolTip(), "0:0:1:0\nConverter: 15\nLogCorr: 0");
+    charts.ChartLogMouseDown(log.XToPixel(p.x()), log.YToPixel(p.y()) - 40);  // off the curves
+    EXPECT_FALSE(charts.ShowHints);
+    EXPECT_EQ(log.toolTip(), "");
+}
+
 }  // namespace
 
 namespace {

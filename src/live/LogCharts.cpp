@@ -193,15 +193,32 @@ void TLogCharts::ChartLogMouseDown(double X, double Y)
         const std::vector<QPointF>& data = ChartLog->Data(i);
         const double x = ChartLog->PixelToX(X);
         const auto at = std::lower_bound(data.begin(), data.end(), x, [](const QPointF& p, double v) { return p.x() < v; });
+        // The nearer of the two points around the finger, when it lies within a few pixels.
+        double best = 1e9;
+        int nearest = -1;
         for (auto it : {at, at == data.begin() ? at : at - 1}) {
             if (it == data.end()) continue;
-            if (std::abs(ChartLog->XToPixel(it->x()) - X) <= 4 && std::abs(ChartLog->YToPixel(it->y()) - Y) <= 4) {
-                const int k = static_cast<int>(it - data.begin());
-                if (Samples < 20 || k <= Samples - 20) found = k;
+            const double dx = std::abs(ChartLog->XToPixel(it->x()) - X), dy = std::abs(ChartLog->YToPixel(it->y()) - Y);
+            if (dx <= 4 && dy <= 4 && dx + dy < best) {
+                best = dx + dy;
+                nearest = static_cast<int>(it - data.begin());
             }
         }
+        if (nearest >= 0 && (Samples < 20 || nearest <= Samples - 20)) found = nearest;
     }
     ShowHints = found > 0;
+    // The hint: the time and the shown series' values at the point found.
+    QString hint;
+    if (ShowHints) {
+        const auto k = static_cast<size_t>(found);
+        for (int i = 0; i < LogSeriesCount; ++i) {
+            const std::vector<QPointF>& data = ChartLog->Data(i);
+            if (!ChartLog->SeriesActive(i) || k >= data.size()) continue;
+            if (hint.isEmpty()) hint = platform::chartmath::TimeOfDayText(data[k].x());
+            hint += QStringLiteral("\n%1: %2").arg(ChartLog->SeriesName(i)).arg(data[k].y());
+        }
+    }
+    ChartLog->setToolTip(hint);
 }
 
 bool TLogCharts::PickChartPoint()

@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPen>
 #include <QRubberBand>
-#include <QTime>
 #include <QTimer>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -169,13 +168,10 @@ void Chart::UpdateTimeLabels()
             break;
         }
     axis->setStartValue(min);
-    constexpr double day = 86400000.0;
     // A label right at the plot's right edge would be cut: the last one keeps some room.
     int count = 0;
     for (double v = std::ceil(min / step) * step; v <= max - span * 0.08 && count < 24; v += step, ++count) {
-        const double inDay = std::fmod(std::fmod(v, day) + day, day);
-        const QString text = QTime::fromMSecsSinceStartOfDay(static_cast<int>(std::llround(inDay) % 86400000))
-                                 .toString(QStringLiteral("h:m:s:z"));
+        const QString text = chartmath::TimeOfDayText(v);
         if (axis->categoriesLabels().contains(text)) continue;
         axis->append(text, v);
     }

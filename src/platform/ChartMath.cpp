@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace platform::chartmath {
 
@@ -59,6 +60,14 @@ std::vector<QPointF> ThinPerColumn(const std::vector<QPointF>& points, size_t fi
         begin = end;
     }
     return out;
+}
+
+QString TimeOfDayText(double ms)
+{
+    constexpr int64_t day = 86400000;
+    int64_t t = static_cast<int64_t>(std::llround(ms)) % day;
+    if (t < 0) t += day;
+    return QStringLiteral("%1:%2:%3:%4").arg(t / 3600000).arg(t / 60000 % 60).arg(t / 1000 % 60).arg(t % 1000);
 }
 
 double NiceStep(double span, int maxSteps)

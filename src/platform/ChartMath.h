@@ -3,6 +3,7 @@
 // thinning to what a pixel column can show, and the mapping between values and pixels.
 
 #include <QPointF>
+#include <QString>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -20,6 +21,10 @@ std::pair<size_t, size_t> VisibleSpan(const std::vector<QPointF>& points, double
 // The stored data are never changed.
 std::vector<QPointF> ThinPerColumn(const std::vector<QPointF>& points, size_t first, size_t last, double xMin,
                                    double xMax, int columns);
+
+// Milliseconds of a day as "h:m:s:z": every field without leading zeros, the day wrapped
+// (20 ms after 1:02:03 is "1:2:3:20").
+QString TimeOfDayText(double ms);
 
 // A round step (1, 2 or 5 times a power of ten) that cuts span into at most maxSteps parts.
 double NiceStep(double span, int maxSteps);
