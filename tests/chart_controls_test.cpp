@@ -4,7 +4,9 @@
 #include "platform/Chart.h"
 #include "support/WindowFixture.h"
 
+#include <QChartView>
 #include <QCoreApplication>
+#include <QMouseEvent>
 
 namespace {
 
@@ -152,6 +154,32 @@ TEST_F(ChartControls, ALogDrawnWhileItsPageIsHiddenKeepsEveryPointThePlotCanShow
     EXPECT_EQ(Form->ChartLog->DrawnPointCount(2), 460);
     ShowPage(Form->TabItem3);
     EXPECT_EQ(Form->ChartLog->DrawnPointCount(2), 460);
+}
+
+TEST_F(ChartControls, AFingerHeldStillOnChartLogIsALongTap)
+{
+    ShowPage(Form->TabItem3);
+    QWidget* viewport = Form->ChartLog->view()->viewport();
+    const QPoint at = viewport->rect().center();
+    const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &e);
+    };
+    QWidget* top = Find<QWidget>("LogTop_rect");
+    // A short tap is no long tap.
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    Clock->Advance(300);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    Clock->Advance(1000);
+    EXPECT_TRUE(shell::IsShown(top));
+
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    Clock->Advance(800);
+    EXPECT_FALSE(shell::IsShown(top)) << "the long tap came while the finger still lay";
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    Clock->Advance(1000);
+    EXPECT_FALSE(shell::IsShown(top)) << "once";
+    EXPECT_EQ(Form->ChartLog->ZoomDepth(), 0u) << "holding still zooms nothing";
 }
 
 }  // namespace

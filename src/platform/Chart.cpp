@@ -1,5 +1,7 @@
 #include "platform/Chart.h"
 
+#include "platform/Timer.h"
+
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
@@ -9,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPen>
 #include <QRubberBand>
-#include <QTimer>
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -37,14 +38,13 @@ Chart::Chart(QWidget* parent) : QWidget(parent), view_(new QChartView(this))
     view_->viewport()->installEventFilter(this);
     view_->chart()->legend()->hide();
     view_->chart()->setMargins(QMargins(4, 4, 4, 4));
-    longTap_ = new QTimer(this);
-    longTap_->setSingleShot(true);
-    longTap_->setInterval(kLongTapMs);
-    connect(longTap_, &QTimer::timeout, this, [this] {
+    longTap_ = std::make_unique<Timer>(kLongTapMs);
+    longTap_->OnTimer = [this] {
+        longTap_->SetEnabled(false);
         drag_ = Drag::None;
         if (band_) band_->hide();
         RaiseGesture(LongTapGesture);
-    });
+    };
 }
 
 Chart::~Chart() = default;
@@ -521,13 +521,14 @@ bool Chart::eventFilter(QObject* watched, QEvent* event)
             if (button == zoomButton_) drag_ = Drag::Zoom;
             else if (button == scrollButton_) drag_ = Drag::Scroll;
         }
-        longTap_->start();
+        longTap_->SetEnabled(false);  // a new press starts its own wait
+        longTap_->SetEnabled(true);
         return true;
     }
     case QEvent::MouseMove: {
         auto* e = static_cast<QMouseEvent*>(event);
         const QPointF at = e->position();
-        if ((at - pressAt_).manhattanLength() > kTapSlop) longTap_->stop();
+        if ((at - pressAt_).manhattanLength() > kTapSlop) longTap_->SetEnabled(false);
         if (drag_ == Drag::Scroll) {
             ScrollByPixels(at.x() - lastAt_.x(), at.y() - lastAt_.y());
         } else if (drag_ == Drag::Zoom) {
@@ -540,7 +541,7 @@ bool Chart::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonRelease: {
         auto* e = static_cast<QMouseEvent*>(event);
-        longTap_->stop();
+        longTap_->SetEnabled(false);
         if (band_) band_->hide();
         if (drag_ == Drag::Zoom) {
             const QPointF d = e->position() - pressAt_;
@@ -551,7 +552,7 @@ bool Chart::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     case QEvent::MouseButtonDblClick:
-        longTap_->stop();
+        longTap_->SetEnabled(false);
         drag_ = Drag::None;
         RaiseGesture(DoubleTapGesture);
         return true;

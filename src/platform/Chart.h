@@ -23,9 +23,10 @@ class QChartView;
 class QLineSeries;
 class QValueAxis;
 class QRubberBand;
-class QTimer;
 
 namespace platform {
+
+class Timer;
 
 class Chart : public QWidget {
     Q_OBJECT
@@ -182,7 +183,7 @@ private:
     enum class Drag { None, Zoom, Scroll } drag_ = Drag::None;
     QPointF pressAt_, lastAt_;
     QRubberBand* band_ = nullptr;
-    QTimer* longTap_ = nullptr;
+    std::unique_ptr<Timer> longTap_;  // on the UI clock
 };
 
 }  // namespace platform
