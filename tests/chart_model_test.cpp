@@ -226,6 +226,13 @@ TEST_F(ChartModel, DragsZoomOrScrollByTheButtonsAndGesturesReachTheHandler)
     drag(Qt::RightButton, from, to);
     EXPECT_EQ(events, "zoom ");
 
+    int clicks = 0;
+    chart.OnClick = [&] { ++clicks; };
+    drag(Qt::LeftButton, from, from);
+    EXPECT_EQ(clicks, 1) << "a press and release in one place is a click";
+    drag(Qt::RightButton, from, to);
+    EXPECT_EQ(clicks, 1) << "a drag is none";
+
     QMouseEvent twice(QEvent::MouseButtonDblClick, from, viewport->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(viewport, &twice);

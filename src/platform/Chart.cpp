@@ -41,6 +41,7 @@ Chart::Chart(QWidget* parent) : QWidget(parent), view_(new QChartView(this))
     longTap_ = std::make_unique<Timer>(kLongTapMs);
     longTap_->OnTimer = [this] {
         longTap_->SetEnabled(false);
+        pressed_ = false;
         drag_ = Drag::None;
         if (band_) band_->hide();
         RaiseGesture(LongTapGesture);
@@ -514,6 +515,7 @@ bool Chart::eventFilter(QObject* watched, QEvent* event)
         auto* e = static_cast<QMouseEvent*>(event);
         const MouseButton button = ButtonOf(e->button());
         pressAt_ = lastAt_ = e->position();
+        pressed_ = true;
         if (OnMouseDown) OnMouseDown(button, e->position().x(), e->position().y());
         drag_ = Drag::None;
         if (zoomEnabled_ && button != MouseButton::None) {
@@ -528,7 +530,10 @@ bool Chart::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseMove: {
         auto* e = static_cast<QMouseEvent*>(event);
         const QPointF at = e->position();
-        if ((at - pressAt_).manhattanLength() > kTapSlop) longTap_->SetEnabled(false);
+        if ((at - pressAt_).manhattanLength() > kTapSlop) {
+            longTap_->SetEnabled(false);
+            pressed_ = false;
+        }
         if (drag_ == Drag::Scroll) {
             ScrollByPixels(at.x() - lastAt_.x(), at.y() - lastAt_.y());
         } else if (drag_ == Drag::Zoom) {
@@ -549,6 +554,9 @@ bool Chart::eventFilter(QObject* watched, QEvent* event)
             else if (d.x() < -kDragMin && d.y() < -kDragMin) UndoZoom();
         }
         drag_ = Drag::None;
+        const bool click = pressed_ && (e->position() - pressAt_).manhattanLength() <= kTapSlop;
+        pressed_ = false;
+        if (click && OnClick) OnClick();
         return true;
     }
     case QEvent::MouseButtonDblClick:

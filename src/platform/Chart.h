@@ -70,6 +70,8 @@ public:
     std::function<void()> OnZoom, OnUndoZoom, OnScroll;
     std::function<void(int gestureId)> OnGesture;
     std::function<void(MouseButton button, double x, double y)> OnMouseDown;
+    // A press and release in one place (no drag, no long tap).
+    std::function<void()> OnClick;
 
     // ---- look -------------------------------------------------------------------------------------
     // Colours of the plot's background, the axis labels and the grid lines.
@@ -182,6 +184,7 @@ private:
     // The drag in progress.
     enum class Drag { None, Zoom, Scroll } drag_ = Drag::None;
     QPointF pressAt_, lastAt_;
+    bool pressed_ = false;  // a press whose release may still be a click
     QRubberBand* band_ = nullptr;
     std::unique_ptr<Timer> longTap_;  // on the UI clock
 };
