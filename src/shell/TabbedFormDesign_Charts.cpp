@@ -13,10 +13,11 @@ namespace {
 using namespace shell;
 using namespace shell::design;
 
-// Keeps a child in its parent's bottom-left corner when the parent changes size.
-class BottomLeftAnchor : public QObject {
+// Keeps a child at the foot of its parent when the parent changes size: `left` pixels from its
+// left edge, or (with a negative `left`) -left pixels from its right edge to the child's right.
+class BottomAnchor : public QObject {
 public:
-    BottomLeftAnchor(QWidget* child, int margin) : QObject(child), child_(child), margin_(margin)
+    BottomAnchor(QWidget* child, int margin, int left) : QObject(child), child_(child), margin_(margin), left_(left)
     {
         child->parentWidget()->installEventFilter(this);
         Place();
@@ -28,10 +29,21 @@ public:
     }
 
 private:
-    void Place() { child_->move(margin_, child_->parentWidget()->height() - child_->height() - margin_); }
+    void Place()
+    {
+        const QWidget* parent = child_->parentWidget();
+        const int x = left_ >= 0 ? left_ : parent->width() + left_ - child_->width();
+        child_->move(x, parent->height() - child_->height() - margin_);
+    }
     QWidget* child_;
     int margin_;
+    int left_;
 };
+
+// Small buttons that sit on a chart.
+const QString kChartButtonStyle = QStringLiteral(
+    "QPushButton { background: rgba(40,44,50,200); color: #E8EAED; border: 1px solid #4A4F57; border-radius: 6px; "
+    "padding: 0; } QPushButton:checked { background: #F6D367; color: #26282C; }");
 
 QPushButton* ZoomMoveButton(TTabbedForm& F, platform::Chart* chart, const char* name, void (TTabbedForm::*click)(QObject*))
 {
@@ -41,10 +53,8 @@ QPushButton* ZoomMoveButton(TTabbedForm& F, platform::Chart* chart, const char* 
     b->setFont(PixelFont(16));
     b->resize(41, 30);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: rgba(40,44,50,200); color: #E8EAED; border: 1px solid "
-                                    "#4A4F57; border-radius: 6px; padding: 0; }"
-                                    "QPushButton:checked { background: #F6D367; color: #26282C; }"));
-    new BottomLeftAnchor(b, 2);
+    b->setStyleSheet(kChartButtonStyle);
+    new BottomAnchor(b, 2, 2);
     // The button sits in a margin below the axis labels.
     chart->SetMargins(4, 4, 6, 30);
     QObject::connect(b, &QPushButton::clicked, &F, [&F, b, click] { (F.*click)(b); });
@@ -114,13 +124,14 @@ void BuildTableEditingDesign(TTabbedForm& F)
     F.TabReset_ani.OnProcess = [resetText](double, double progress) { SetOpacity(resetText, 1 - progress); };
     F.TabReset_ani.OnFinish = [&F](platform::Animation& a) { F.TabReset_aniFinish(a); };
 
-    QWidget* top = F.findChild<QWidget*>(QStringLiteral("TabTopRectangle"));
-    auto* ramp = Make<TRect>(top, "OneToOne_rndrect");
-    ramp->setGeometry(172, 8, 44, 44);
+    // The one-to-one ramp, undo and redo in the bottom-right corner of the table chart.
+    auto* ramp = Make<TRect>(F.TableChart, "OneToOne_rndrect");
+    ramp->resize(41, 30);
     ramp->SetSolid(0xFF5E5F63);
-    ramp->SetRadius(10);
+    ramp->SetRadius(6);
+    new BottomAnchor(ramp, 2, -2 - 2 * 46);
     auto* rampText = Make<TText>(ramp, "OneToOne_txt", QStringLiteral("1:1"));
-    rampText->setGeometry(0, 0, 44, 44);
+    rampText->setGeometry(0, 0, 41, 30);
     rampText->setAlignment(Qt::AlignCenter);
     rampText->setFont(PixelFont(15, true));
     rampText->SetColour(kTextMain);
@@ -136,8 +147,14 @@ void BuildTableEditingDesign(TTabbedForm& F)
     };
     F.OneToOne_ani.OnFinish = [&F](platform::Animation& a) { F.OneToOne_aniFinish(a); };
 
-    QPushButton* tabUndo = ToolButton(top, "TabUndo_btn", QStringLiteral("↶"), QRect(222, 8, 44, 44), false);
-    QPushButton* tabRedo = ToolButton(top, "TabRedo_btn", QStringLiteral("↷"), QRect(272, 8, 44, 44), false);
+    QPushButton* tabUndo = ToolButton(F.TableChart, "TabUndo_btn", QStringLiteral("↶"), QRect(0, 0, 41, 30), false);
+    QPushButton* tabRedo = ToolButton(F.TableChart, "TabRedo_btn", QStringLiteral("↷"), QRect(0, 0, 41, 30), false);
+    new BottomAnchor(tabUndo, 2, -2 - 46);
+    for (QPushButton* b : {tabUndo, tabRedo}) {
+        b->setStyleSheet(kChartButtonStyle);
+        b->setFont(PixelFont(18));
+    }
+    new BottomAnchor(tabRedo, 2, -2);
     QWidget* logStrip = F.findChild<QWidget*>(QStringLiteral("Layout26"));
     QPushButton* logUndo = ToolButton(logStrip, "LogUndoBtn", QStringLiteral("↶"), QRect(270, 2, 30, 32), false);
     QPushButton* logRedo = ToolButton(logStrip, "LogRedo_btn", QStringLiteral("↷"), QRect(304, 2, 30, 32), false);
@@ -193,7 +210,7 @@ void BuildChartsDesign(TTabbedForm& F)
     F.SpeedButton3->setText(QStringLiteral("⟳"));
     F.SpeedButton3->setFont(PixelFont(22));
     F.SpeedButton3->setFocusPolicy(Qt::NoFocus);
-    new BottomLeftAnchor(F.SpeedButton3, 0);
+    new BottomAnchor(F.SpeedButton3, 0, 0);
     QObject::connect(F.SpeedButton3, &QPushButton::clicked, &F, [&F] { F.SpeedButton3Click(F.SpeedButton3); });
 
     BuildTableEditingDesign(F);
