@@ -153,7 +153,7 @@ TEST_F(FirmwareUpload, SendsFiudThenEachBlockAsStoredWithThePercentBeforeEachAnd
     // 125 + 875 bytes: the second block's toast shows 12.5 % as 12.
     const QByteArray image = Block(123, '\x5A') + Block(873, '\xA5');
     OnProgress = [this] {
-        // The link is held: a settings read is refused and an apply held until the upload ends.
+        // The link is held: a settings read is refused and an apply held, then dropped.
         if (On.size() == 1) {
             ReadRefused = !Form->SettingsTable->ReadFromConverter();
             Form->SettingsTable->SendApply(Table::SettingsBlock(Form->SettingsTable->Settings));
@@ -163,7 +163,7 @@ TEST_F(FirmwareUpload, SendsFiudThenEachBlockAsStoredWithThePercentBeforeEachAnd
 
     EXPECT_EQ(Blocks(), (QList<QByteArray>{Block(123, '\x5A'), Block(873, '\xA5')}));
     const QByteArray received = Converter->Received();
-    EXPECT_TRUE(received.contains("fiud" + image)) << received.size();
+    EXPECT_TRUE(received.endsWith("fiud" + image)) << received.size();
     EXPECT_EQ(On, (QStringList{"0%", "12%"}));
     EXPECT_EQ(Off, QStringList{"100%"});
     EXPECT_TRUE(LockedDuringProgress);
@@ -172,8 +172,7 @@ TEST_F(FirmwareUpload, SendsFiudThenEachBlockAsStoredWithThePercentBeforeEachAnd
     EXPECT_TRUE(Unlocked());
     EXPECT_TRUE(Form->BtMethod->Connected);
     kit::PumpFor(100);
-    EXPECT_TRUE(Converter->Received().endsWith("fiud" + image + "fiub" + Table::SettingsBlock(Form->SettingsTable->Settings)))
-        << "the held apply goes out once the upload has ended";
+    EXPECT_EQ(Converter->CountOf("fiub"), 0) << "nothing follows the last block";
 }
 
 TEST_F(FirmwareUpload, ARefusedBlockGoesAgainUpToFourSendsThenTheUploadFails)
@@ -193,8 +192,10 @@ TEST_F(FirmwareUpload, ARefusedBlockGoesAgainUpToFourSendsThenTheUploadFails)
         Dialogs.Clear();
         const int before = static_cast<int>(Blocks().size());
         Form->BtMethod->Connected = true;
-        // A new session on the converter's side: it counts its refusals from there.
+        // A new session on the converter's side (it counts its refusals from there): the
+        // emulator ends a firmware session after 3 s of program time, and never before 1 s.
         platform::Sleep(3500);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
         Upload(ImageFile(HexText(Block(2, '\x01') + Block(3, '\x02'), "")));
 
         const QList<QByteArray> blocks = Blocks().mid(before);

@@ -172,10 +172,11 @@ void Table::SendCommand(const char* Word, const QByteArray& Payload)
 
 void Table::LinkJobTaken() { Job->OnLink = true; }
 
-void Table::LinkJobEnded()
+void Table::LinkJobEnded(bool SendHeldApply)
 {
     Job->OnLink = false;
     Job->Running = TLinkJob::None;
+    if (!SendHeldApply) HeldApply_.reset();
     if (!HeldApply_) return;
     const QByteArray block = *HeldApply_;
     HeldApply_.reset();

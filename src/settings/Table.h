@@ -86,9 +86,10 @@ public:
     // The message that refuses a new exchange while a job runs (English, then Russian).
     static QString BusyText(int Kind);
     // Called on the UI thread by a worker (store, firmware upload) when it has taken the link
-    // and when it ends; an apply held meanwhile goes out then.
+    // and when it ends. An apply held meanwhile goes out then, except after a firmware upload:
+    // the converter starts its new firmware and must get nothing after the last block.
     void LinkJobTaken();
-    void LinkJobEnded();
+    void LinkJobEnded(bool SendHeldApply = true);
     // Waits until a running store has ended, serving the UI thread meanwhile.
     void WaitForLinkJob();
 

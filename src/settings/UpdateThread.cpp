@@ -141,7 +141,7 @@ void UpdateThread::Execute()
     ::Table* table = Table_;
     try {
         if (Terminated()) throw Stopped{};
-        platform::ui::Synchronize([table] { table->LinkJobEnded(); });
+        platform::ui::Synchronize([table] { table->LinkJobEnded(/*SendHeldApply=*/false); });
     } catch (...) {
         job->OnLink = false;
         job->Running = TLinkJob::None;

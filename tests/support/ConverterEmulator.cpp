@@ -377,7 +377,9 @@ bool ConverterEmulator::ParseStore(Session& s, Clock::time_point now, const Faul
 bool ConverterEmulator::ParseFirmware(Session& s, Clock::time_point now, const Faults& f)
 {
     if (s.Input.empty()) {
-        if (now - s.LastByte > Real(SessionTimeoutMs)) {
+        // Never less than a second of real time: a loaded test machine may pause the program
+        // between two blocks longer than a lowered time scale allows.
+        if (now - s.LastByte > std::max<Clock::duration>(Real(SessionTimeoutMs), std::chrono::seconds(1))) {
             s.State = Session::Mode::Commands;  // the upload is over (or was given up)
             s.Block.clear();
         }
