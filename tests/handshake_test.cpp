@@ -126,7 +126,7 @@ TEST_F(HandshakeTest, CasesGiveTheirLogPiecesPausesAndResults)
 
 TEST_F(HandshakeTest, ADeviceThatNeverStopsSendingIsGivenUpForItsNextService)
 {
-    kit::ScopedTimeScale roomy{0.3};  // its chatter must never look like 500 ms of quiet
+    kit::ScopedTimeScale roomy{0.6};  // its chatter must never look like 500 ms of quiet
     ConverterEmulator::Faults gps;
     gps.NeverSilent = true;
     converter->SetFaults(gps);

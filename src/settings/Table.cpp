@@ -159,8 +159,15 @@ void Table::SendApply(const QByteArray& Block)
         return;
     }
     if (!Rxtx) throw std::runtime_error(NotConnectedText.toStdString());
-    Rxtx->Write(kApplySettings, 4);
-    Rxtx->Write(Block.constData(), static_cast<int32_t>(Block.size()));
+    SendCommand(kApplySettings, Block);
+}
+
+void Table::SendCommand(const char* Word, const QByteArray& Payload)
+{
+    // One write: the converter tells a payload from the next command by the pause after it, so
+    // a word and its payload must not be split by the link.
+    const QByteArray command = QByteArray(Word, 4) + Payload;
+    Rxtx->Write(command.constData(), static_cast<int32_t>(command.size()));
 }
 
 void Table::LinkJobTaken() { Job->OnLink = true; }

@@ -78,6 +78,8 @@ public:
     // "fiub" and the block, no reply awaited. While a worker holds the link the block is kept
     // (the latest one wins) and goes out when the worker ends. A failed send raises.
     void SendApply(const QByteArray& Block);
+    // Sends a command word with its payload in one write.
+    void SendCommand(const char* Word, const QByteArray& Payload);
 
     // A store (or a firmware upload) runs.
     bool LinkJobRunning() const { return Job->Running.load() != TLinkJob::None; }

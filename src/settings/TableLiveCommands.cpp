@@ -27,12 +27,10 @@ void Table::SetLiveCorrection(int32_t Correction, int32_t Begin, int32_t End, in
         if (Mode == 1) {
             const int64_t magnitude = std::llabs(static_cast<int64_t>(Correction));
             const uint8_t payload[2] = {static_cast<uint8_t>(magnitude & 0xFF), static_cast<uint8_t>(Correction < 0 ? 1 : 0)};
-            Rxtx->Write(kLiveCorrection, 4);
-            Rxtx->Write(payload, 2);
+            SendCommand(kLiveCorrection, QByteArray(reinterpret_cast<const char*>(payload), 2));
         } else if (Mode == 2) {
             const uint8_t payload[2] = {0x00, 0xFF};
-            Rxtx->Write(kCorrectionWindow, 4);
-            Rxtx->Write(payload, 2);
+            SendCommand(kCorrectionWindow, QByteArray(reinterpret_cast<const char*>(payload), 2));
         }
     }
     RedrawDashChart();
@@ -42,11 +40,10 @@ void Table::SendTabToRam()
 {
     if (!LinkFree(*this)) return;
     try {
-        Rxtx->Write(kTableToRam, 4);
         PrepareOutput(1);  // airflow table hook
-        uint8_t bytes[SettingsCount];
-        for (int i = 0; i < SettingsCount; ++i) bytes[i] = static_cast<uint8_t>(Settings[i] & 0xFF);
-        Rxtx->Write(bytes, SettingsCount);
+        QByteArray bytes(SettingsCount, '\0');
+        for (int i = 0; i < SettingsCount; ++i) bytes[i] = static_cast<char>(Settings[i] & 0xFF);
+        SendCommand(kTableToRam, bytes);
     } catch (const std::exception&) {
         Rxtx->ReportPortError(std::current_exception());
     }
@@ -55,6 +52,5 @@ void Table::SendTabToRam()
 void Table::SendParamByte(uint8_t Byte)
 {
     if (!LinkFree(*this)) return;
-    Rxtx->Write(kApplySettings, 4);
-    Rxtx->Write(&Byte, 1);
+    SendCommand(kApplySettings, QByteArray(1, static_cast<char>(Byte)));
 }

@@ -154,10 +154,11 @@ void TTabbedForm::Angle_SpinBoxChange(QObject*)
     try {
         const long tenths = std::lrint(Angle_SpinBox->value() * 10.0);  // to nearest, ties to even
         const uint8_t angle = static_cast<uint8_t>(static_cast<int16_t>(tenths) & 0xFF);
-        const uint8_t end = 0xFF;
-        Rxtx->Write(kApplySettings, 4);
-        Rxtx->Write(&angle, 1);
-        Rxtx->Write(&end, 1);
+        // One write: the converter tells a payload from the next command by the pause after it,
+        // so the word and its two bytes must not be split by the link.
+        const uint8_t command[6] = {uint8_t(kApplySettings[0]), uint8_t(kApplySettings[1]),
+                                    uint8_t(kApplySettings[2]), uint8_t(kApplySettings[3]), angle, 0xFF};
+        Rxtx->Write(command, 6);
     } catch (...) {
         // The angle goes out again with its next change.
     }
