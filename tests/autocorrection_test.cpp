@@ -234,6 +234,7 @@ TEST_F(Autocorrection, ThePanelTheBordersTheChartAxesAndThePlusMinusButtons)
     Play(400);
     EXPECT_NEAR(shell::Opacity(Form->Corr_Setup_layout), 0.95, 1e-9);
     Form->BtnOkClosesViewClick(Form->findChild<QWidget*>("Button6"));
+    EXPECT_FALSE(shell::IsShown(Form->Corr_Setup_layout)) << "its OK closes it";
 
     Form->ShowBordersSliders_rectClick(Form->ShowBordersSliders_rect);
     EXPECT_TRUE(shell::IsShown(Form->Borders_rect));
