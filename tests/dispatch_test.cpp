@@ -259,7 +259,7 @@ TEST_F(Dispatch, AnAutocorrectionStepMovesTheWindowAndTheCorrectionAndChoosesAPr
     EXPECT_EQ(Form->TrackBarMafNach->value(), 40);
     EXPECT_EQ(Form->TrackBarMafKon->value(), 90);
     EXPECT_EQ(Form->Corr_numbox->value(), 13);
-    EXPECT_EQ(Form->Corr_txt->text(), "13") << "the correction's change handler ran";
+    EXPECT_EQ(Form->Corr_txt->text(), "6.5°") << "the correction's change handler ran: half the value, in degrees";
     EXPECT_EQ(Form->DashMafMeter_rect->FirstColour(), shell::kStepCorrection) << "the chart is hidden";
     EXPECT_EQ(Form->AutoCorrPrompt, "Sound/Ru/corr.mp3");
 

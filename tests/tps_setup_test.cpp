@@ -319,6 +319,37 @@ TEST_F(TpsOnConverter, TheAngleSpinBoxSendsTheOffsetInTenthsAsOneByte)
     EXPECT_TRUE(Dialogs.Messages().isEmpty());
 }
 
+TEST_F(TpsOnConverter, TheCorrectionUpKeySendsTheOffsetInTenthsAsOneByte)
+{
+    // The dashboard's correction value in its offset mode becomes the offset: 1 is 0.5 degrees
+    // on the display and the offset 1 (0x0A); from 13 on the offset stays at 12.5 (0x7D).
+    Connect();
+    const auto up = [&] {
+        uint16_t key = 38;  // the Up arrow's key code
+        QChar none;
+        Form->FormKeyDown(Form, key, none, Qt::NoModifier);
+        kit::PumpFor(60);  // the payload ends at a pause
+    };
+    up();
+    EXPECT_EQ(Form->Corr_txt->text(), QStringLiteral("0.5°"));
+    EXPECT_DOUBLE_EQ(Form->SmoothTps_nb->value(), 1.0);
+    for (int i = 0; i < 12; ++i) up();
+    EXPECT_EQ(Form->Corr_numbox->value(), 13);
+    EXPECT_DOUBLE_EQ(Form->SmoothTps_nb->value(), 12.5);
+    Form->Corr_numbox->setValue(0);
+    kit::PumpFor(60);
+    Form->Corr_numbox->setValue(-30);
+    ASSERT_TRUE(kit::PumpUntil([&] { return NewCommands().size() >= 15; }, 5000));
+    const auto commands = NewCommands();
+    ASSERT_EQ(commands.size(), 15u);
+    for (const auto& c : commands) EXPECT_EQ(c.Word, "fiub");
+    EXPECT_EQ(commands[0].Payload, QByteArray("\x0A", 1));
+    EXPECT_EQ(commands[12].Payload, QByteArray("\x7D", 1));
+    EXPECT_EQ(commands[13].Payload, QByteArray("\x00", 1));
+    EXPECT_EQ(commands[14].Payload, QByteArray("\x83", 1)) << "-12.5 degrees";
+    EXPECT_TRUE(Dialogs.Messages().isEmpty());
+}
+
 TEST_F(TpsOnConverter, TheSmoothingThresholdTurnsTheMeterAndShowsHalfItsValue)
 {
     Form->SmoothTps_nb->setValue(10);

@@ -205,8 +205,3 @@ void TTabbedForm::showEvent(QShowEvent* event)
     if (!event->spontaneous()) platform::GuardedCall([this] { FormShow(this); });
 }
 
-void TTabbedForm::TrackBarMafNachChange(QObject*)
-{
-    // Keep the window ordered: the end never below the begin.
-    if (TrackBarMafKon->value() < TrackBarMafNach->value()) TrackBarMafKon->setValue(TrackBarMafNach->value());
-}

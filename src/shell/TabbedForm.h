@@ -474,6 +474,40 @@ public:
     std::function<void(QString)> FirmwareToastOff = [this](QString Text) { ToastMessage_Off(std::move(Text)); };
     // ---- end of files and firmware -------------------------------------------------------
 
+    // ---- autocorrection controls ----------------------------------------------------------
+    void DashApplyToTable_aniFinish(platform::Animation& Sender);
+    void Corr_dialChange(QObject* Sender);
+    void RadioButton1Change(QObject* Sender);
+    void CorrSetup_rectClick(QObject* Sender);
+    void Corr_Setup_aniFinish(platform::Animation& Sender);
+    void ShowBordersSliders_rectClick(QObject* Sender);
+    void ComboBoxAutoCorrTypeChange(QObject* Sender);
+    void DashChartClick(QObject* Sender);
+    void ButtonPlusClick(QObject* Sender);
+    void ButtonMinusClick(QObject* Sender);
+    void KickDown_switchClick(QObject* Sender);
+    // The endless dial around Corr_numbox (45 degree notches) and its value at the last change.
+    QDial* Corr_dial = nullptr;
+    float LastCorrDialValue = 0;
+    // The group DialType: output, offset (checked in the design), min, max.
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QRadioButton* RadioButton3 = nullptr;
+    QRadioButton* RadioButton4 = nullptr;
+    QComboBox* ComboBoxAutoCorrType = nullptr;
+    QLabel* CorrType_lbl = nullptr;
+    QDoubleSpinBox* MafBeg_nbox = nullptr;
+    QDoubleSpinBox* MafEnd_nbox = nullptr;
+    QLabel* Pulsations_lbl = nullptr;
+    shell::TRect* Borders_rect = nullptr;
+    shell::TRect* ShowBordersSliders_rect = nullptr;
+    QPushButton* ButtonPlus = nullptr;
+    QPushButton* ButtonMinus = nullptr;
+    shell::TRect* CorrSetup_rect = nullptr;
+    QAbstractButton* KickDown_switch = nullptr;
+    platform::Animation Corr_Setup_ani, CorrTxt_ani;
+    // ---- end of autocorrection controls ---------------------------------------------------
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

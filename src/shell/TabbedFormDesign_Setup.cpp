@@ -4,6 +4,7 @@
 #include "shell/DesignKit.h"
 #include "shell/TabbedForm.h"
 #include "platform/Animation.h"
+#include "platform/Chart.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -251,6 +252,120 @@ void BuildTpsPanel(TTabbedForm& F)
     QObject::connect(F.SmoothTps_nb, &QDoubleSpinBox::valueChanged, &F, [&F] { F.SmoothTps_nbChange(F.SmoothTps_nb); });
 }
 
+// The dashboard's correction controls around the hidden correction value: its dial, the dial's
+// modes, the +/- buttons, the openers of the correction setup panel, the MAF window's borders
+// and the kick-down switch; all hidden with their cards.
+void BuildCorrectionControls(TTabbedForm& F)
+{
+    QWidget* correction = F.TabItem4->findChild<QWidget*>(QStringLiteral("Correction_rect"));
+    QWidget* control = F.TabItem4->findChild<QWidget*>(QStringLiteral("Control_rect"));
+    const auto connectClick = [&F](TRect* rect, void (TTabbedForm::*handler)(QObject*)) {
+        QObject::connect(rect, &TRect::Clicked, &F, [&F, handler](QWidget* s) { (F.*handler)(s); });
+    };
+    const auto roundButton = [correction](const char* name, QRect geometry, uint32_t fill) {
+        auto* rect = Make<TRect>(correction, name);
+        rect->setGeometry(geometry);
+        rect->SetSolid(fill);
+        rect->SetRadius(-1);
+        return rect;
+    };
+
+    correction->resize(correction->width(), 164);
+    control->resize(control->width(), 140);
+
+    // The endless dial in 45 degree notches; the number box sits in its middle.
+    F.Corr_dial = Make<QDial>(correction, "Corr_dial");
+    F.Corr_dial->setGeometry(4, 4, 106, 106);
+    F.Corr_dial->setRange(-4, 4);
+    F.Corr_dial->setSingleStep(1);
+    F.Corr_dial->setPageStep(1);
+    F.Corr_dial->setWrapping(true);
+    F.Corr_dial->setNotchesVisible(true);
+    F.Corr_dial->setValue(0);
+    F.Corr_dial->hide();
+    F.Corr_numbox->raise();
+    QObject::connect(F.Corr_dial, &QDial::valueChanged, &F, [&F] { F.Corr_dialChange(F.Corr_dial); });
+
+    F.CorrType_lbl = Label(correction, "CorrType_lbl", QRect(244, 8, correction->width() - 252, 44), 14, kTextDim);
+    F.CorrType_lbl->setText(F.ComboBoxAutoCorrType->currentText());
+    F.ButtonPlus = Make<QPushButton>(correction, "ButtonPlus", QStringLiteral("+"));
+    F.ButtonMinus = Make<QPushButton>(correction, "ButtonMinus", QStringLiteral("-"));
+    F.ButtonPlus->setGeometry(116, 64, 52, 44);
+    F.ButtonMinus->setGeometry(180, 64, 52, 44);
+    F.ButtonPlus->hide();
+    F.ButtonMinus->hide();
+    QObject::connect(F.ButtonPlus, &QPushButton::clicked, &F, [&F] { F.ButtonPlusClick(F.ButtonPlus); });
+    QObject::connect(F.ButtonMinus, &QPushButton::clicked, &F, [&F] { F.ButtonMinusClick(F.ButtonMinus); });
+
+    // The apply and switch buttons' second faces, and the setup panel's opener.
+    TRect* roundRect9 = roundButton("RoundRect9", QRect(240, 66, 40, 40), 0xFF2F3338);
+    TRect* roundRect10 = roundButton("RoundRect10", QRect(284, 66, 40, 40), 0xFF2F3338);
+    F.CorrSetup_rect = roundButton("CorrSetup_rect", QRect(328, 66, 40, 40), 0xFF2F3338);
+    F.ShowBordersSliders_rect = roundButton("ShowBordersSliders_rect", QRect(12, 116, 40, 40), 0xFFA7A7A7);
+    for (TRect* rect : {roundRect9, roundRect10, F.CorrSetup_rect, F.ShowBordersSliders_rect}) rect->hide();
+    connectClick(F.DashApplyToTable_rect, &TTabbedForm::DashApplyToTable_rectClick);
+    connectClick(roundRect9, &TTabbedForm::DashApplyToTable_rectClick);
+    connectClick(F.DashAutoRect, &TTabbedForm::DashAutoRectClick);
+    connectClick(roundRect10, &TTabbedForm::DashAutoRectClick);
+    connectClick(F.CorrSetup_rect, &TTabbedForm::CorrSetup_rectClick);
+    connectClick(F.ShowBordersSliders_rect, &TTabbedForm::ShowBordersSliders_rectClick);
+    F.DashApplyToTable_ani.OnFinish = [&F](platform::Animation& a) { F.DashApplyToTable_aniFinish(a); };
+
+    // The large correction text fades out a second after each change.
+    F.CorrTxt_ani.Delay = 1.0;
+    F.CorrTxt_ani.Duration = 1.0;
+    F.CorrTxt_ani.StartValue = 0.5;
+    F.CorrTxt_ani.StopValue = 0.0;
+    F.CorrTxt_ani.OnProcess = [&F](double value, double) { SetOpacity(F.Corr_txt, value); };
+    F.CorrTxt_ani.OnFinish = [](platform::Animation& a) { a.SetEnabled(false); };
+
+    // The dial's modes: output, offset (the design's choice), min and max.
+    F.RadioButton1 = control->findChild<QRadioButton*>(QStringLiteral("RadioButton1"));
+    F.RadioButton2 = control->findChild<QRadioButton*>(QStringLiteral("RadioButton2"));
+    F.RadioButton3 = Make<QRadioButton>(control, "RadioButton3", QStringLiteral("Min"));
+    F.RadioButton4 = Make<QRadioButton>(control, "RadioButton4", QStringLiteral("Max"));
+    F.RadioButton3->setGeometry(12, 96, 120, 36);
+    F.RadioButton4->setGeometry(140, 96, 120, 36);
+    auto* dialType = new QButtonGroup(control);
+    dialType->setObjectName(QStringLiteral("DialType"));
+    for (QRadioButton* b : {F.RadioButton1, F.RadioButton2, F.RadioButton3, F.RadioButton4}) dialType->addButton(b);
+    for (QRadioButton* b : {F.RadioButton1, F.RadioButton3, F.RadioButton4})
+        QObject::connect(b, &QRadioButton::toggled, &F, [&F, b] { F.RadioButton1Change(b); });
+    auto* corrButton = control->findChild<QPushButton*>(QStringLiteral("Corr_btn"));
+    QObject::connect(corrButton, &QPushButton::clicked, &F, [&F, corrButton] { F.CorrSetup_rectClick(corrButton); });
+
+    // The kick-down switch.
+    F.KickDown_switch = Make<TSwitch>(control, "KickDown_switch");
+    F.KickDown_switch->setGeometry(296, 96, 64, 36);
+    QObject::connect(F.KickDown_switch, &QAbstractButton::clicked, &F,
+                     [&F] { F.KickDown_switchClick(F.KickDown_switch); });
+
+    // The MAF window: its two track bars with their read-only numbers and the pulsations text.
+    QWidget* page = F.TrackBarMafNach->parentWidget();
+    F.Borders_rect = Make<TRect>(page, "Borders_rect");
+    F.Borders_rect->setGeometry(8, kMenuHeight + 8, kClientWidth - 16, 132);
+    F.Borders_rect->SetSolid(kCard);
+    F.Borders_rect->SetRadius(12);
+    F.TrackBarMafNach->setParent(F.Borders_rect);
+    F.TrackBarMafKon->setParent(F.Borders_rect);
+    F.TrackBarMafNach->setGeometry(12, 8, kClientWidth - 140, 36);
+    F.TrackBarMafKon->setGeometry(12, 50, kClientWidth - 140, 36);
+    F.MafBeg_nbox = Box(F.Borders_rect, "MafBeg_nbox", 0, 255, 0, QRect(kClientWidth - 120, 8, 96, 36));
+    F.MafEnd_nbox = Box(F.Borders_rect, "MafEnd_nbox", 0, 255, 0, QRect(kClientWidth - 120, 50, 96, 36));
+    for (QDoubleSpinBox* box : {F.MafBeg_nbox, F.MafEnd_nbox}) {
+        box->setReadOnly(true);
+        box->setFocusPolicy(Qt::NoFocus);
+    }
+    F.Pulsations_lbl = Label(F.Borders_rect, "Pulsations_lbl", QRect(12, 92, kClientWidth - 40, 32), 14, kTextMain);
+    F.Borders_rect->hide();
+
+    // The setup panel's opener animation is set up with the dashboard; its fade-in here.
+    PanelFade(F.Corr_Setup_ani, F.Corr_Setup_layout, [&F](platform::Animation& a) { F.Corr_Setup_aniFinish(a); });
+    QObject::connect(F.ComboBoxAutoCorrType, &QComboBox::currentIndexChanged, &F,
+                     [&F] { F.ComboBoxAutoCorrTypeChange(F.ComboBoxAutoCorrType); });
+    F.DashChart->OnClick = [&F] { F.DashChartClick(F.DashChart); };
+}
+
 }  // namespace
 
 void BuildSetupPanelsDesign(TTabbedForm& F)
@@ -260,7 +375,7 @@ void BuildSetupPanelsDesign(TTabbedForm& F)
     // Correction setup panel: the airflow meter's direction, the limits and the correction type.
     TLayout* corr = Panel(F, "Corr_Setup_layout", "AutocorrSetup_lbl", "Button6");
     F.Corr_Setup_layout = corr;
-    Combo(corr, "ComboBoxAutoCorrType",
+    F.ComboBoxAutoCorrType = Combo(corr, "ComboBoxAutoCorrType",
           {QStringLiteral("Tab"), QStringLiteral("ECT"), QStringLiteral("IAT"), QStringLiteral("Сглаживание/Smoothing MAF")},
           QRect(24, 56, w - 48, 36));
     Label(corr, "VafMode1_lbl", QRect(24, 102, w - 48, 22), 14, kTextDim);
@@ -280,6 +395,7 @@ void BuildSetupPanelsDesign(TTabbedForm& F)
     Box(corr, "ForcedIdleRpm_nbox", 0, 6000, 1500, QRect(24, 358, 120, 36));
     Box(corr, "ForcedIdleTps_nbox", 0, 255, 2, QRect(160, 358, 80, 36));
 
+    BuildCorrectionControls(F);
     BuildO2Panel(F);
     BuildTpsPanel(F);
 }
