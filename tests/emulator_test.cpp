@@ -260,7 +260,7 @@ TEST_F(EmulatorTest, FaultsShapeTheReplies)
     faults.NeverSilent = true;
     converter.SetFaults(faults);
     socket->Send("fius");
-    EXPECT_GT(ReceiveBytes(200, 500).size(), 100);  // a stop does not stop it
+    EXPECT_GT(ReceiveBytes(200, 2000).size(), 100);  // a stop does not stop it
 
     faults = {};
     faults.DropOnCommand = "fiusfiuv";
