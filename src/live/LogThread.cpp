@@ -88,55 +88,7 @@ int32_t TLogThread::ReadBytes(int32_t Count)
 
 bool TLogThread::RunOnUi(const std::function<void()>& Fn)
 {
-    if (platform::ui::IsUiThread()) {
-        Fn();
-        return true;
-    }
-    struct Step {
-        std::mutex Mutex;
-        std::condition_variable Done;
-        bool Started = false;
-        bool Finished = false;
-        bool Dropped = false;
-        std::exception_ptr Error;
-    };
-    const auto step = std::make_shared<Step>();
-    platform::ui::Queue([step, Fn]() {
-        {
-            std::lock_guard lock(step->Mutex);
-            if (step->Dropped) return;
-            step->Started = true;
-        }
-        std::exception_ptr error;
-        try {
-            Fn();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        {
-            std::lock_guard lock(step->Mutex);
-            step->Finished = true;
-            step->Error = error;
-        }
-        step->Done.notify_all();
-    });
-
-    std::unique_lock lock(step->Mutex);
-    while (!step->Finished) {
-        if (!step->Started) {
-            if (platform::ui::IsAbandoned()) {
-                step->Dropped = true;
-                throw platform::UiAbandoned();
-            }
-            if (State_->StopRequested.load() || Terminated()) {
-                step->Dropped = true;
-                return false;
-            }
-        }
-        step->Done.wait_for(lock, std::chrono::milliseconds(5));
-    }
-    if (step->Error) std::rethrow_exception(step->Error);
-    return true;
+    return platform::ui::SynchronizeUnless(Fn, [this] { return State_->StopRequested.load() || Terminated(); });
 }
 
 void TLogThread::PostPending()

@@ -131,6 +131,62 @@ void Synchronize(const std::function<void()>& fn)
     if (state->error) std::rethrow_exception(state->error);
 }
 
+bool SynchronizeUnless(const std::function<void()>& fn, const std::function<bool()>& giveUp)
+{
+    if (IsUiThread()) {
+        fn();
+        return true;
+    }
+    if (g_abandoned.load()) throw UiAbandoned();
+
+    // A step given up before it has begun never runs, so it never touches what the worker owns.
+    struct Handover {
+        std::mutex Mutex;
+        std::condition_variable Done;
+        bool Started = false;
+        bool Finished = false;
+        bool Dropped = false;
+        std::exception_ptr Error;
+    };
+    const auto step = std::make_shared<Handover>();
+    Queue([step, fn]() {
+        {
+            std::lock_guard lock(step->Mutex);
+            if (step->Dropped) return;
+            step->Started = true;
+        }
+        std::exception_ptr error;
+        try {
+            fn();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(step->Mutex);
+            step->Finished = true;
+            step->Error = error;
+        }
+        step->Done.notify_all();
+    });
+
+    std::unique_lock lock(step->Mutex);
+    while (!step->Finished) {
+        if (!step->Started) {
+            if (g_abandoned.load()) {
+                step->Dropped = true;
+                throw UiAbandoned();
+            }
+            if (giveUp()) {
+                step->Dropped = true;
+                return false;
+            }
+        }
+        step->Done.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    if (step->Error) std::rethrow_exception(step->Error);
+    return true;
+}
+
 void Abandon()
 {
     {

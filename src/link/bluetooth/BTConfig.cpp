@@ -283,58 +283,8 @@ void TBTMethod::Pause(int Ms)
 
 void TBTMethod::RunOnUi(const std::function<void()>& Fn)
 {
-    if (platform::ui::IsUiThread()) {
-        Fn();
-        return;
-    }
     CheckStop();
-    if (platform::ui::IsAbandoned()) throw platform::UiAbandoned();
-
-    // A step that is given up before it has begun never runs, so it never touches this object.
-    struct Step {
-        std::mutex Mutex;
-        std::condition_variable Done;
-        bool Started = false;
-        bool Finished = false;
-        bool Dropped = false;
-        std::exception_ptr Error;
-    };
-    auto step = std::make_shared<Step>();
-    platform::ui::Queue([step, Fn]() {
-        {
-            std::lock_guard lock(step->Mutex);
-            if (step->Dropped) return;
-            step->Started = true;
-        }
-        std::exception_ptr error;
-        try {
-            Fn();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        {
-            std::lock_guard lock(step->Mutex);
-            step->Finished = true;
-            step->Error = error;
-        }
-        step->Done.notify_all();
-    });
-
-    std::unique_lock lock(step->Mutex);
-    while (!step->Finished) {
-        if (!step->Started) {
-            if (Stop_.load()) {
-                step->Dropped = true;
-                throw Stopped{};
-            }
-            if (platform::ui::IsAbandoned()) {
-                step->Dropped = true;
-                throw platform::UiAbandoned();
-            }
-        }
-        step->Done.wait_for(lock, std::chrono::milliseconds(5));
-    }
-    if (step->Error) std::rethrow_exception(step->Error);
+    if (!platform::ui::SynchronizeUnless(Fn, [this] { return Stop_.load(); })) throw Stopped{};
 }
 
 void TBTMethod::BroadcastLogOnUi()
