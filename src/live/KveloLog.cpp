@@ -1,5 +1,7 @@
 #include "live/KveloLog.h"
 
+#include "settings/Table.h"
+
 #include "link/RXTX.h"
 #include "link/bluetooth/BTConfig.h"
 #include "live/LogThread.h"
@@ -190,7 +192,10 @@ void TKveloLog::Redraw()
 }
 
 // The airflow table gives the "Tab" curve no value yet: it is 0 for every sample.
-int32_t TKveloLog::TabValue(int32_t, int32_t) const { return 0; }
+int32_t TKveloLog::TabValue(int32_t MafSample, int32_t TpsSample) const
+{
+    return SettingsTable ? SettingsTable->TabValueAt(MafSample, TpsSample) : 0;
+}
 
 // The drawn samples go to the log charts as rows, copied under the channels' lock; the charts
 // draw after it is released.

@@ -97,6 +97,19 @@ QString Table::BusyText(int Kind)
                           "Идет запись настроек в конвертер.\nПожалуйста, дождитесь ее окончания.");
 }
 
+bool Table::LinkFreeForCommand()
+{
+    if (!Rxtx || !Rxtx->ConverterConnected) {
+        platform::ShowMessage(NotConnectedText);
+        return false;
+    }
+    if (const int job = Job->Running.load(); job != TLinkJob::None) {
+        platform::ShowMessage(BusyText(job));
+        return false;
+    }
+    return true;
+}
+
 bool Table::ReadFromConverter()
 {
     if (!Rxtx || !Rxtx->ConverterConnected) {
@@ -107,10 +120,7 @@ bool Table::ReadFromConverter()
         platform::ShowMessage(DataloggerBusyText);
         return false;
     }
-    if (const int job = Job->Running.load(); job != TLinkJob::None) {
-        platform::ShowMessage(BusyText(job));
-        return false;
-    }
+    if (!LinkFreeForCommand()) return false;
 
     bool read = false;
     try {
@@ -132,14 +142,7 @@ bool Table::ReadFromConverter()
 
 bool Table::WriteToConverter()
 {
-    if (!Rxtx || !Rxtx->ConverterConnected) {
-        platform::ShowMessage(NotConnectedText);
-        return false;
-    }
-    if (const int job = Job->Running.load(); job != TLinkJob::None) {
-        platform::ShowMessage(BusyText(job));
-        return false;
-    }
+    if (!LinkFreeForCommand()) return false;
     Job->OnLink = false;
     Job->Running = TLinkJob::SettingsStore;
     try {

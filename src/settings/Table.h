@@ -85,6 +85,9 @@ public:
     bool LinkJobRunning() const { return Job->Running.load() != TLinkJob::None; }
     // The message that refuses a new exchange while a job runs (English, then Russian).
     static QString BusyText(int Kind);
+    // A converter command may start: the link is up and no worker holds it. Otherwise tells the
+    // user why not ("Converter is not connected" or the busy message) and returns false.
+    bool LinkFreeForCommand();
     // Called on the UI thread by a worker (store, firmware upload) when it has taken the link
     // and when it ends. An apply held meanwhile goes out then, except after a firmware upload:
     // the converter starts its new firmware and must get nothing after the last block.

@@ -164,10 +164,7 @@ void TTabbedForm::TabReset_rectClick(QObject*) { TabReset_ani.Restart(); }
 void TTabbedForm::TabReset_aniFinish(platform::Animation& Sender)
 {
     Sender.Stop();
-    if (!Rxtx || !Rxtx->ConverterConnected) {
-        platform::ShowMessage(Table::NotConnectedText);
-        return;
-    }
+    if (!SettingsTable->LinkFreeForCommand()) return;
     if (!shell::IsShown(Start_img)) StartStop_rectClick(findChild<QWidget*>(QStringLiteral("StartStop_rect")));
     platform::Sleep(200);
     Rxtx->Write("fiuk", 4);  // the converter restarts; no reply

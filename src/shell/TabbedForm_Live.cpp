@@ -28,7 +28,6 @@ constexpr uint32_t MarkerMouseSecond = 0xFF444343;
 constexpr uint32_t MarkerKeyFirst = 0xFF041C51;
 constexpr uint32_t MarkerKeySecond = 0xFF484F6E;
 
-const QString NotConnectedText = QStringLiteral("Converter is not connected");
 
 int32_t Truncated(double value) { return static_cast<int32_t>(std::trunc(value)); }
 
@@ -168,7 +167,7 @@ void TTabbedForm::keyReleaseEvent(QKeyEvent* event)
 void TTabbedForm::StartStop_rectClick(QObject*)
 {
     if (!Rxtx->ConverterConnected) {
-        platform::ShowMessage(NotConnectedText);
+        platform::ShowMessage(Table::NotConnectedText);
         return;
     }
     TBTMethod* link = Rxtx->BtMethod;

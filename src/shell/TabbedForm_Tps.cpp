@@ -21,7 +21,6 @@ const char kCalibrateOpen[] = "fiusfiuz";
 const char kToggleRefInput[] = "fiusfiuk";
 const char kApplySettings[] = "fiub";
 
-const QString kNotConnected = QStringLiteral("Converter is not connected");
 const QString kWaitForRestart = QStringLiteral("Подождите 5 ceк. затем нажмите OK \n Wait 5 sec.  and then press OK");
 const QString kRefSignalWarning = QStringLiteral(
     "ВНИМАНИЕ!!!\nВыключите зажигание и подключите к  входу Ref\nпровод ЛЗ или IAT\nATTENTION!\nTurn off the ignition\n"
@@ -94,14 +93,7 @@ void TTabbedForm::SetRefLabelColours(bool On)
 
 void TTabbedForm::Calibrate_btnClick(QObject*)
 {
-    if (!Rxtx || !Rxtx->ConverterConnected) {
-        platform::ShowMessage(kNotConnected);
-        return;
-    }
-    if (LinkHeldByJob(SettingsTable)) {
-        platform::ShowMessage(Table::BusyText(SettingsTable->Job->Running.load()));
-        return;
-    }
+    if (!SettingsTable->LinkFreeForCommand()) return;
     try {
         if (!shell::IsShown(Start_img)) StartStop_rectClick(StartStop_rect);  // stops live data
         Angle_SpinBox->setValue(0);
@@ -120,14 +112,7 @@ void TTabbedForm::Calibrate_btnClick(QObject*)
 
 void TTabbedForm::RefSwitchClick(QObject*)
 {
-    if (!Rxtx || !Rxtx->ConverterConnected) {
-        platform::ShowMessage(kNotConnected);
-        return;
-    }
-    if (LinkHeldByJob(SettingsTable)) {
-        platform::ShowMessage(Table::BusyText(SettingsTable->Job->Running.load()));
-        return;
-    }
+    if (!SettingsTable->LinkFreeForCommand()) return;
     const bool on = RefSwitch->isChecked();
     SetRefLabelColours(on);
     try {
