@@ -86,4 +86,27 @@ inline TRect* Card(QWidget* parent, const char* name, QRect geometry, uint32_t f
     return rect;
 }
 
+// The icon of a round button that flashes when its animation plays: it blends from the flash
+// picture to the resting one.
+inline TImage* ButtonIcon(TRect* button, const char* name, const QPixmap& flash, const QPixmap& rest, int inset)
+{
+    auto* image = Make<TImage>(button, name);
+    image->setGeometry(inset, inset, button->width() - 2 * inset, button->height() - 2 * inset);
+    image->SetPixmaps(flash, rest, 1.0);
+    SetHitTest(image, false);
+    return image;
+}
+
+// A round yellow button with such an icon, a quarter of its height in from its edge.
+inline TRect* RoundIconButton(QWidget* parent, const char* name, const char* imageName, const QPixmap& flash,
+                              const QPixmap& rest, QRect geometry)
+{
+    auto* rect = Make<TRect>(parent, name);
+    rect->setGeometry(geometry);
+    rect->SetRadial(kAccent, 0xFFE0B84A);
+    rect->SetRadius(-1);
+    ButtonIcon(rect, imageName, flash, rest, geometry.height() / 4);
+    return rect;
+}
+
 }  // namespace shell::design

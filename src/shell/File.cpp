@@ -1,5 +1,7 @@
 #include "shell/File.h"
 
+#include "shell/Icons.h"
+
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "shell/Kvelobroadcaster.h"
@@ -11,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -21,69 +22,9 @@ namespace {
 
 constexpr int kIsFolderRole = Qt::UserRole + 1;
 
-// List icons drawn by the program: a folder and a document with its extension on it.
-QIcon FolderIcon()
-{
-    QPixmap pm(100, 100);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xE0, 0xA8, 0x3A));
-    p.drawRoundedRect(QRectF(8, 22, 38, 16), 4, 4);
-    p.setBrush(QColor(0xF6, 0xD3, 0x67));
-    p.drawRoundedRect(QRectF(8, 30, 84, 56), 6, 6);
-    return QIcon(pm);
-}
 
-// The Back arrow and the waste bin of the button row.
-QIcon BackIcon()
-{
-    QPixmap pm(64, 64);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x20, 0x21, 0x24), 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawLine(QPointF(14, 32), QPointF(50, 32));
-    p.drawPolyline(QPolygonF({QPointF(30, 14), QPointF(12, 32), QPointF(30, 50)}));
-    return QIcon(pm);
-}
 
-QIcon BinIcon()
-{
-    QPixmap pm(64, 64);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x20, 0x21, 0x24), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawLine(QPointF(12, 16), QPointF(52, 16));
-    p.drawLine(QPointF(26, 10), QPointF(38, 10));
-    p.drawPolyline(QPolygonF({QPointF(17, 16), QPointF(20, 54), QPointF(44, 54), QPointF(47, 16)}));
-    p.drawLine(QPointF(28, 24), QPointF(28, 46));
-    p.drawLine(QPointF(36, 24), QPointF(36, 46));
-    return QIcon(pm);
-}
 
-QIcon DocumentIcon(const QString& label, QColor colour)
-{
-    QPixmap pm(100, 100);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x60, 0x60, 0x60), 3));
-    p.setBrush(QColor(0xF4, 0xF4, 0xF4));
-    p.drawRoundedRect(QRectF(20, 8, 60, 84), 6, 6);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawRoundedRect(QRectF(12, 52, 76, 30), 5, 5);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPixelSize(22);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRectF(12, 52, 76, 30), Qt::AlignCenter, label);
-    return QIcon(pm);
-}
 
 // The root of a folder's full path: the file system's root, ending in the separator.
 QString RootOf(const QString&) { return QDir::rootPath(); }
@@ -158,9 +99,9 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
     auto* backRow = new QHBoxLayout(BackButton_rect);
     backRow->setContentsMargins(8, 0, 8, 0);
     Back_btn = Button(BackButton_rect, "Back_btn", QString());
-    Back_btn->setIcon(BackIcon());
+    Back_btn->setIcon(QIcon(shell::icons::Back(QColor(0x20, 0x21, 0x24))));
     DeleteFile_btn = Button(BackButton_rect, "DeleteFile_btn", QString());
-    DeleteFile_btn->setIcon(BinIcon());
+    DeleteFile_btn->setIcon(QIcon(shell::icons::Bin(QColor(0x20, 0x21, 0x24))));
     FileShare_btn = Button(BackButton_rect, "FileShare_btn", QString());
     for (QPushButton* b : {Back_btn, DeleteFile_btn}) {
         b->setFixedSize(48, 40);
@@ -278,8 +219,8 @@ void TFile_frm::RefreshFileList()
     FilesListBox->setUpdatesEnabled(false);
     FilesListBox->clear();
     QIcon fileIcon;
-    if (Ext == QLatin1String("log")) fileIcon = DocumentIcon(QStringLiteral("LOG"), QColor(0x3C, 0x8D, 0xBC));
-    else if (Ext == QLatin1String("tab")) fileIcon = DocumentIcon(QStringLiteral("TAB"), QColor(0x3C, 0xB3, 0x71));
+    if (Ext == QLatin1String("log")) fileIcon = QIcon(shell::icons::Document(QStringLiteral("LOG"), QColor(0x3C, 0x8D, 0xBC)));
+    else if (Ext == QLatin1String("tab")) fileIcon = QIcon(shell::icons::Document(QStringLiteral("TAB"), QColor(0x3C, 0xB3, 0x71)));
     QFont font(QStringLiteral("Roboto"));
     font.setPointSize(16);
     const auto addItem = [&](const QString& path, const QIcon& icon, bool isFolder) {
@@ -293,7 +234,7 @@ void TFile_frm::RefreshFileList()
         const int dot = path.lastIndexOf(QLatin1Char('.'));
         if (dot >= 0 && path.mid(dot + 1) == Ext) addItem(path, fileIcon, false);
     }
-    const QIcon folderIcon = FolderIcon();
+    const QIcon folderIcon(shell::icons::Folder());
     for (const QString& path : Dirs) addItem(path, folderIcon, true);
     FilesListBox->setUpdatesEnabled(true);
 }

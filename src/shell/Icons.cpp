@@ -8,14 +8,15 @@ namespace shell::icons {
 
 namespace {
 
-// A painter over a transparent square pixmap whose coordinates run 0..24.
+// A painter over a transparent square pixmap whose coordinates run 0..grid.
 struct Canvas {
-    explicit Canvas(int size) : pixmap(size, size)
+    // grid: the drawing's own coordinate range (24 for most icons).
+    explicit Canvas(int size, double grid = 24.0) : pixmap(size, size)
     {
         pixmap.fill(Qt::transparent);
         painter.begin(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / 24.0, size / 24.0);
+        painter.scale(size / grid, size / grid);
     }
     QPen Pen(QColor colour, double width = 2.0)
     {
@@ -243,6 +244,117 @@ QPixmap Meter(QColor dial, QColor text, const QString& label, int size)
     p.setFont(f);
     p.drawText(pm.rect(), Qt::AlignCenter, label);
     return pm;
+}
+
+// List icons drawn by the program: a folder and a document with its extension on it.
+QPixmap Folder(int size)
+{
+    Canvas c(size, 100);
+    QPainter& p = c.painter;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xE0, 0xA8, 0x3A));
+    p.drawRoundedRect(QRectF(8, 22, 38, 16), 4, 4);
+    p.setBrush(QColor(0xF6, 0xD3, 0x67));
+    p.drawRoundedRect(QRectF(8, 30, 84, 56), 6, 6);
+    return c.Done();
+}
+
+// The Back arrow and the waste bin of the button row.
+QPixmap Back(QColor colour, int size)
+{
+    Canvas c(size, 64);
+    QPainter& p = c.painter;
+    p.setPen(QPen(colour, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(14, 32), QPointF(50, 32));
+    p.drawPolyline(QPolygonF({QPointF(30, 14), QPointF(12, 32), QPointF(30, 50)}));
+    return c.Done();
+}
+
+QPixmap Bin(QColor colour, int size)
+{
+    Canvas c(size, 64);
+    QPainter& p = c.painter;
+    p.setPen(QPen(colour, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(12, 16), QPointF(52, 16));
+    p.drawLine(QPointF(26, 10), QPointF(38, 10));
+    p.drawPolyline(QPolygonF({QPointF(17, 16), QPointF(20, 54), QPointF(44, 54), QPointF(47, 16)}));
+    p.drawLine(QPointF(28, 24), QPointF(28, 46));
+    p.drawLine(QPointF(36, 24), QPointF(36, 46));
+    return c.Done();
+}
+
+QPixmap Document(const QString& label, QColor colour, int size)
+{
+    Canvas c(size, 100);
+    QPainter& p = c.painter;
+    p.setPen(QPen(QColor(0x60, 0x60, 0x60), 3));
+    p.setBrush(QColor(0xF4, 0xF4, 0xF4));
+    p.drawRoundedRect(QRectF(20, 8, 60, 84), 6, 6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(12, 52, 76, 30), 5, 5);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(22);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(12, 52, 76, 30), Qt::AlignCenter, label);
+    return c.Done();
+}
+
+// An open folder.
+QPixmap OpenFolder(QColor colour, int size)
+{
+    Canvas c(size, 96);
+    QPainter& p = c.painter;
+    p.setPen(QPen(colour, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath back;
+    back.moveTo(12, 76);
+    back.lineTo(12, 22);
+    back.lineTo(36, 22);
+    back.lineTo(44, 30);
+    back.lineTo(76, 30);
+    back.lineTo(76, 42);
+    p.drawPath(back);
+    QPainterPath front;
+    front.moveTo(12, 76);
+    front.lineTo(26, 44);
+    front.lineTo(88, 44);
+    front.lineTo(74, 76);
+    front.closeSubpath();
+    p.drawPath(front);
+    return c.Done();
+}
+
+// A floppy disk.
+QPixmap Disk(QColor colour, int size)
+{
+    Canvas c(size, 96);
+    QPainter& p = c.painter;
+    p.setPen(QPen(colour, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath body;
+    body.moveTo(14, 14);
+    body.lineTo(68, 14);
+    body.lineTo(82, 28);
+    body.lineTo(82, 82);
+    body.lineTo(14, 82);
+    body.closeSubpath();
+    p.drawPath(body);
+    p.drawRect(QRectF(30, 14, 30, 20));
+    p.drawRect(QRectF(28, 52, 40, 30));
+    return c.Done();
+}
+
+// A round arrow: back to the defaults.
+QPixmap Defaults(QColor colour, int size)
+{
+    Canvas c(size, 96);
+    QPainter& p = c.painter;
+    p.setPen(QPen(colour, 9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawArc(QRectF(18, 18, 60, 60), 90 * 16, 270 * 16);
+    p.drawLine(QPointF(48, 18), QPointF(36, 7));
+    p.drawLine(QPointF(48, 18), QPointF(36, 29));
+    return c.Done();
 }
 
 }  // namespace shell::icons

@@ -26,4 +26,15 @@ QPixmap Throttle(QColor housing, QColor plate, int size = 96);
 // The dial of a meter with its mode written in the middle.
 QPixmap Meter(QColor dial, QColor text, const QString& label, int size = 300);
 
+// The file browser's list and buttons: a closed folder, a document carrying its extension, the
+// Back arrow and the waste bin.
+QPixmap Folder(int size = 96);
+QPixmap Document(const QString& label, QColor colour, int size = 96);
+QPixmap Back(QColor colour, int size = 96);
+QPixmap Bin(QColor colour, int size = 96);
+// The open and save buttons, and the settings defaults (a round arrow).
+QPixmap OpenFolder(QColor colour, int size = 96);
+QPixmap Disk(QColor colour, int size = 96);
+QPixmap Defaults(QColor colour, int size = 96);
+
 }  // namespace shell::icons

@@ -74,17 +74,6 @@ QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 }
 )";
 
-// A round button with an icon that flashes when its animation plays: the icon blends from the
-// flash picture to the resting one.
-TImage* ButtonIcon(TRect* button, const char* name, const QPixmap& flash, const QPixmap& rest, int inset)
-{
-    auto* image = Make<TImage>(button, name);
-    image->setGeometry(inset, inset, button->width() - 2 * inset, button->height() - 2 * inset);
-    image->SetPixmaps(flash, rest, 1.0);
-    SetHitTest(image, false);
-    return image;
-}
-
 // The blink of a slide-in button while its panel is open: the first colour of its gradient
 // between white and red, half a second each way, until it is stopped.
 void Blink(platform::Animation& ani, TRect* button)

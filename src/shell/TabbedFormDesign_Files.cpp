@@ -2,77 +2,24 @@
 // log pages' top bars, the hidden open, save and save-all buttons of the dashboard, the firmware
 // button's binding, and the buttons' press animations.
 #include "shell/DesignKit.h"
+#include "shell/Icons.h"
 #include "shell/TabbedForm.h"
 
-#include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
 using namespace shell;
 using namespace shell::design;
 
-// An open folder.
-QPixmap FolderIcon(QColor colour)
-{
-    QPixmap pm(96, 96);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath back;
-    back.moveTo(12, 76);
-    back.lineTo(12, 22);
-    back.lineTo(36, 22);
-    back.lineTo(44, 30);
-    back.lineTo(76, 30);
-    back.lineTo(76, 42);
-    p.drawPath(back);
-    QPainterPath front;
-    front.moveTo(12, 76);
-    front.lineTo(26, 44);
-    front.lineTo(88, 44);
-    front.lineTo(74, 76);
-    front.closeSubpath();
-    p.drawPath(front);
-    return pm;
-}
 
-// A floppy disk.
-QPixmap DiskIcon(QColor colour)
-{
-    QPixmap pm(96, 96);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath body;
-    body.moveTo(14, 14);
-    body.lineTo(68, 14);
-    body.lineTo(82, 28);
-    body.lineTo(82, 82);
-    body.lineTo(14, 82);
-    body.closeSubpath();
-    p.drawPath(body);
-    p.drawRect(QRectF(30, 14, 30, 20));
-    p.drawRect(QRectF(28, 52, 40, 30));
-    return pm;
-}
 
 // A round yellow button with an icon that flashes while its animation plays.
-TRect* FileButton(QWidget* parent, const char* name, const char* imageName, QPixmap (*icon)(QColor), QRect at,
+TRect* FileButton(QWidget* parent, const char* name, const char* imageName, QPixmap (*icon)(QColor, int), QRect at,
                   int tag, platform::Animation& ani)
 {
-    auto* rect = Make<TRect>(parent, name);
-    rect->setGeometry(at);
-    rect->SetRadial(kAccent, 0xFFE0B84A);
-    rect->SetRadius(-1);
+    TRect* rect = RoundIconButton(parent, name, imageName, icon(IconFlash(), 96), icon(IconRest(), 96), at);
     rect->Tag = tag;
-    auto* image = Make<TImage>(rect, imageName);
-    const int inset = at.height() / 4;
-    image->setGeometry(inset, inset, at.width() - 2 * inset, at.height() - 2 * inset);
-    image->SetPixmaps(icon(IconFlash()), icon(IconRest()), 1.0);
-    SetHitTest(image, false);
+    auto* image = rect->findChild<TImage*>(QString::fromLatin1(imageName));
     ani.OnProcess = [image](double, double progress) { image->SetBlend(progress); };
     return rect;
 }
@@ -102,17 +49,17 @@ void BuildFilesDesign(TTabbedForm& F)
     // The table page's top bar: open and save between its write and settings buttons.
     QWidget* tableTop = F.TabItem2->findChild<QWidget*>(QStringLiteral("TabTopRectangle"));
     if (!tableTop) tableTop = F.TabItem2;
-    F.TabOpen_rect = FileButton(tableTop, "TabOpen_rect", "TabOpen_img", &FolderIcon, QRect(196, 4, 52, 52), 0,
+    F.TabOpen_rect = FileButton(tableTop, "TabOpen_rect", "TabOpen_img", &icons::OpenFolder, QRect(196, 4, 52, 52), 0,
                                 F.TabOpen_ani);
-    F.TabSave_rect = FileButton(tableTop, "TabSave_rect", "TabSave_img", &DiskIcon, QRect(256, 4, 52, 52), 1,
+    F.TabSave_rect = FileButton(tableTop, "TabSave_rect", "TabSave_img", &icons::Disk, QRect(256, 4, 52, 52), 1,
                                 F.TabSave_ani);
 
     // The log page's top bar: open and save at its left.
     QWidget* logTop = F.TabItem3->findChild<QWidget*>(QStringLiteral("LogTop_rect"));
     if (!logTop) logTop = F.TabItem3;
-    F.LogOpen_rct = FileButton(logTop, "LogOpen_rct", "LogOpen_img", &FolderIcon, QRect(56, 4, 41, 41), 2,
+    F.LogOpen_rct = FileButton(logTop, "LogOpen_rct", "LogOpen_img", &icons::OpenFolder, QRect(56, 4, 41, 41), 2,
                                F.LogOpen_ani);
-    F.LogSave_rct = FileButton(logTop, "LogSave_rct", "LogSave_img", &DiskIcon, QRect(106, 4, 41, 41), 3,
+    F.LogSave_rct = FileButton(logTop, "LogSave_rct", "LogSave_img", &icons::Disk, QRect(106, 4, 41, 41), 3,
                                F.LogSave_ani);
 
     // The dashboard's hidden buttons.

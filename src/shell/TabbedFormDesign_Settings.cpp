@@ -5,13 +5,13 @@
 // component carries its design name as its Qt object name.
 #include "platform/Chart.h"
 #include "shell/DesignKit.h"
+#include "shell/Icons.h"
 #include "shell/SettingsWidgets.h"
 #include "shell/TabbedForm.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPainter>
 #include <algorithm>
 
 namespace {
@@ -57,35 +57,6 @@ void IconFlash(platform::Animation& ani, QWidget* button, const char* imageName,
     if (image) ani.OnProcess = [image](double, double progress) { image->SetBlend(progress); };
 }
 
-// A round arrow: back to the defaults.
-QPixmap DefaultsIcon(QColor colour)
-{
-    QPixmap pm(96, 96);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour, 9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawArc(QRectF(18, 18, 60, 60), 90 * 16, 270 * 16);
-    p.drawLine(QPointF(48, 18), QPointF(36, 7));
-    p.drawLine(QPointF(48, 18), QPointF(36, 29));
-    return pm;
-}
-
-// A round yellow button with a flashing icon, in the style of the pages' read and write buttons.
-TRect* IconButton(QWidget* parent, const char* name, const char* imageName, const QPixmap& flash,
-                  const QPixmap& rest, QRect geometry)
-{
-    auto* rect = Make<TRect>(parent, name);
-    rect->setGeometry(geometry);
-    rect->SetRadial(kAccent, 0xFFE0B84A);
-    rect->SetRadius(-1);
-    auto* image = Make<TImage>(rect, imageName);
-    const int inset = geometry.height() / 4;
-    image->setGeometry(inset, inset, geometry.width() - 2 * inset, geometry.height() - 2 * inset);
-    image->SetPixmaps(flash, rest, 1.0);
-    SetHitTest(image, false);
-    return rect;
-}
 
 }  // namespace
 
@@ -240,8 +211,8 @@ void BuildSettingsDesign(TTabbedForm& F)
     const int panelHeight = F.TabMore_layt->height();
     F.TabMore_layt->resize(w, panelHeight + 56);
     auto* defaultsRow = Card(F.TabMore_layt, "", QRect(6, panelHeight, w - 12, 52), kPanel, 14);
-    F.Defaults_rct = IconButton(defaultsRow, "Defaults_rct", "Defaults_img", DefaultsIcon(IconFlash()),
-                                DefaultsIcon(IconRest()), QRect((defaultsRow->width() - 44) / 2, 4, 44, 44));
+    F.Defaults_rct = RoundIconButton(defaultsRow, "Defaults_rct", "Defaults_img", icons::Defaults(IconFlash()),
+                                icons::Defaults(IconRest()), QRect((defaultsRow->width() - 44) / 2, 4, 44, 44));
     IconFlash(F.Defaults_ani, F.Defaults_rct, "Defaults_img", 0, 0.1);
     QObject::connect(F.Defaults_rct, &TRect::Clicked, &F, [&F](QWidget* s) { F.Defaults_rctClick(s); });
     F.Defaults_ani.OnFinish = [&F](platform::Animation& a) { F.Defaults_aniFinish(a); };
