@@ -72,11 +72,7 @@ protected:
 
     void Connect()
     {
-        ASSERT_NE(Form->BtMethod->GetPairedDevices(), nullptr);
-        ASSERT_TRUE(Form->BtMethod->TryConnectServices(0));
-        Form->BtMethod->Connected = true;
-        Form->Rxtx->ConverterConnected = true;
-        Form->SettingsTable->SetRxtx(Form->Rxtx);
+        ConnectToConverter();
     }
 
     QString ImageFile(const QByteArray& text, const char* name = "image.enc")

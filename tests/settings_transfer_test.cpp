@@ -66,11 +66,7 @@ protected:
     // the read that follows it.
     void Connect()
     {
-        ASSERT_NE(Form->BtMethod->GetPairedDevices(), nullptr);
-        ASSERT_TRUE(Form->BtMethod->TryConnectServices(0));
-        Form->BtMethod->Connected = true;
-        Form->Rxtx->ConverterConnected = true;
-        Form->SettingsTable->SetRxtx(Form->Rxtx);
+        ConnectToConverter();
     }
     // The handshake, then BusConnected through the bus as the link sends it: the window binds
     // the model and starts the read button's animation, at whose end the settings are read.

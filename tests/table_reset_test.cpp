@@ -52,11 +52,7 @@ TEST_F(TableReset, WithoutALinkOnlyTheMessageShows)
 
 TEST_F(TableReset, ResetsTheConverterReadsTheWordsAgainAndClearsTheTrainedPoints)
 {
-    ASSERT_NE(Form->BtMethod->GetPairedDevices(), nullptr);
-    ASSERT_TRUE(Form->BtMethod->TryConnectServices(0));
-    Form->BtMethod->Connected = true;
-    Form->Rxtx->ConverterConnected = true;
-    Form->SettingsTable->SetRxtx(Form->Rxtx);
+    ConnectToConverter();
     const auto shownWords = Form->RbAlpha->text();
 
     Form->TabReset_rectClick(Form->TabReset_rect);

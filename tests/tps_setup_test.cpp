@@ -53,11 +53,7 @@ protected:
     // The handshake, then the link flags and the model's link as the connection sets them.
     void Connect()
     {
-        ASSERT_NE(Form->BtMethod->GetPairedDevices(), nullptr);
-        ASSERT_TRUE(Form->BtMethod->TryConnectServices(0));
-        Form->BtMethod->Connected = true;
-        Form->Rxtx->ConverterConnected = true;
-        Form->SettingsTable->SetRxtx(Form->Rxtx);
+        ConnectToConverter();
         ASSERT_TRUE(kit::PumpUntil([&] { return !Converter->CommandWords().isEmpty(); }, 3000));
         Before = Converter->CommandWords().size();
     }

@@ -1,6 +1,9 @@
 #include "support/WindowFixture.h"
 
+#include "link/RXTX.h"
+#include "link/bluetooth/BTConfig.h"
 #include "platform/Time.h"
+#include "settings/Table.h"
 #include "platform/Ui.h"
 #include "shell/File.h"
 
@@ -28,6 +31,15 @@ void WindowFixture::CreateWindow()
     File_frm = new TFile_frm();
     Form->show();
     ProcessEvents();
+}
+
+void WindowFixture::ConnectToConverter()
+{
+    ASSERT_NE(Form->BtMethod->GetPairedDevices(), nullptr);
+    ASSERT_TRUE(Form->BtMethod->TryConnectServices(0));
+    Form->BtMethod->Connected = true;
+    Form->Rxtx->ConverterConnected = true;
+    Form->SettingsTable->SetRxtx(Form->Rxtx);
 }
 
 void WindowFixture::CloseWindow()

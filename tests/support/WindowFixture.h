@@ -25,6 +25,9 @@ protected:
     void CloseWindow();
     // Destroys the window (as the program's end does) and makes a new one, as a next run would.
     void RecreateWindow();
+    // The handshake with the first paired converter, then the link flags and the settings model's
+    // link as a successful connection sets them (without the read that BusConnected starts).
+    void ConnectToConverter();
     // Destroys both windows as the program's end does.
     void DestroyWindows();
 
