@@ -5,6 +5,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-charts-dev qt6-multimedia-dev   # Widgets, Core, DBus, Charts, Multimedia
+  libqt6opengl6-dev                                # Qt Charts' CMake package needs Qt6OpenGL
   qt6-qpa-plugins                                  # the xcb window platform
   libgl-dev                                        # Qt's Gui module asks for the OpenGL headers
   googletest libgtest-dev                          # the unit and window tests
@@ -21,6 +22,21 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if ! $SUDO apt-get update -qq; then
+    echo "deps.sh: 'apt-get update' failed; cannot install: ${missing[*]}" >&2
+    exit 1
+  fi
+  if ! DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+    echo "deps.sh: 'apt-get install' failed for: ${missing[*]}" >&2
+    exit 1
+  fi
+  # apt-get can return 0 and still leave a package out (held, or a name it silently skipped).
+  still=()
+  for p in "${missing[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || still+=("$p")
+  done
+  if [ ${#still[@]} -gt 0 ]; then
+    echo "deps.sh: still not installed after apt-get: ${still[*]}" >&2
+    exit 1
+  fi
 fi
