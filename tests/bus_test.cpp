@@ -1,4 +1,4 @@
-#include "shell/Kvelobroadcaster.h"
+#include "common/Kvelobroadcaster.h"
 
 #include <gtest/gtest.h>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "live/LogCharts.h"
 #include "live/KveloLog.h"
 #include "live/SampleChannel.h"
-#include "shell/Kvelobroadcaster.h"
+#include "common/Kvelobroadcaster.h"
 #include "platform/Chart.h"
 
 #include <QApplication>

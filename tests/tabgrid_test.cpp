@@ -1,6 +1,6 @@
 // The O2 reference grid: default content, the stored cell values and the block of the state file.
 #include "settings/TabGrid.h"
-#include "shell/StateStream.h"
+#include "common/StateStream.h"
 
 #include <QBuffer>
 #include <QTableWidget>

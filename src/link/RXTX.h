@@ -3,7 +3,7 @@
 // link object's socket and receive store, the link flags the other subsystems look at, and the
 // two reporters of failed transfers.
 
-#include "shell/Kvelobroadcaster.h"
+#include "common/Kvelobroadcaster.h"
 
 #include <QString>
 #include <atomic>

@@ -9,7 +9,7 @@
 
 #include "live/LogCharts.h"
 #include "live/SampleChannel.h"
-#include "shell/Kvelobroadcaster.h"
+#include "common/Kvelobroadcaster.h"
 
 #include <QString>
 #include <atomic>

@@ -16,7 +16,7 @@
 #include "live/LiveFrame.h"
 #include "live/SampleChannel.h"
 #include "platform/Tasks.h"
-#include "shell/Kvelobroadcaster.h"
+#include "common/Kvelobroadcaster.h"
 
 #include <QString>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "settings/TabGrid.h"
 
 #include "platform/AnsiCodec.h"
-#include "shell/StateStream.h"
+#include "common/StateStream.h"
 
 #include <QHeaderView>
 #include <QIODevice>

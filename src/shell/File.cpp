@@ -4,7 +4,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
-#include "shell/Kvelobroadcaster.h"
+#include "common/Kvelobroadcaster.h"
 #include "shell/TabbedForm.h"
 
 #include <QDir>

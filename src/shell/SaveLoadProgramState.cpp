@@ -7,7 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "settings/TabGrid.h"
-#include "shell/StateStream.h"
+#include "common/StateStream.h"
 #include "shell/TabbedForm.h"
 
 #include <QAbstractSpinBox>

@@ -8,7 +8,7 @@
 #include "platform/Animation.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Timer.h"
-#include "shell/Kvelobroadcaster.h"
+#include "common/Kvelobroadcaster.h"
 #include "shell/Widgets.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // lowered time scale, the bus with a recording listener, and an empty receive store.
 
 #include "link/bluetooth/BTConfig.h"
-#include "shell/Kvelobroadcaster.h"
+#include "common/Kvelobroadcaster.h"
 #include "support/FakeDialogs.h"
 #include "support/LinkTestKit.h"
 #include "support/SimulatedBluetooth.h"

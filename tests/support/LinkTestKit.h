@@ -3,7 +3,7 @@
 // waiting, a scoped time scale, a bus listener that records what it gets, and a raw peer for
 // byte-exact socket tests.
 
-#include "shell/Kvelobroadcaster.h"
+#include "common/Kvelobroadcaster.h"
 
 #include <QByteArray>
 #include <QString>

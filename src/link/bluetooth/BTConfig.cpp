@@ -3,7 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Time.h"
 #include "platform/Ui.h"
-#include "shell/Kvelobroadcaster.h"
+#include "common/Kvelobroadcaster.h"
 
 #include <QDebug>
 #include <algorithm>

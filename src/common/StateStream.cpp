@@ -1,4 +1,4 @@
-#include "shell/StateStream.h"
+#include "common/StateStream.h"
 
 #include "platform/AnsiCodec.h"
 
