@@ -302,8 +302,13 @@ TEST_F(FirmwareUpload, ALinkThatDropsMidwayEndsTheUploadAndFreesTheWindow)
     };
     Upload(ImageFile(HexText(image, "")));
 
-    EXPECT_LT(Blocks().size(), 4);
+    // The second block's send fails: the upload ends there. That is no missing reply (which
+    // clears the link's flag and says the converter does not answer), and no success.
+    EXPECT_EQ(Blocks(), QList<QByteArray>{Block(8, 0)});
+    EXPECT_EQ(On, (QStringList{"0%", "25%"}));
     EXPECT_FALSE(Dialogs.Messages().contains(UpdateThread::SuccessText));
+    EXPECT_FALSE(Dialogs.Messages().contains(UpdateThread::NoResponseText));
+    EXPECT_TRUE(Form->BtMethod->Connected);
     EXPECT_TRUE(Unlocked());
     EXPECT_TRUE(kit::PumpUntil([] { return platform::WorkerThread::RunningCount() == 0; }, 5000));
 }

@@ -110,7 +110,7 @@ TEST_F(SettingsFiles, ASaveReplacesTheOldFileOnlyWhenItCanWriteTheNewOneWhole)
     QDir(dir.path()).mkpath("taken.tab");
     Write(Path("taken.tab/inside"), "kept");
     table.SaveToFile(Path("taken.tab"), 1);
-    EXPECT_EQ(dialogs.Messages().size(), 1);
+    EXPECT_EQ(dialogs.Messages(), QStringList{Table::CantDeleteText});
     EXPECT_EQ(Read(Path("taken.tab/inside")), "kept");
 
     // A folder that does not exist cannot take a new file.

@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -252,8 +254,7 @@ TEST_F(SettingsOnConverter, AFailedReadKeepsTheWordsTheBackupAndThePresetAndEnds
     Dialogs.Clear();
     Press(Form->DashReadTab_rect);
     ProcessEvents();
-    ASSERT_EQ(Dialogs.Messages().size(), 1);
-    EXPECT_FALSE(Dialogs.Messages()[0].isEmpty());
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"Connection closed by the device"});
     EXPECT_EQ(Form->SettingsTable->SettingsBackup, Words(15, 42));
     EXPECT_EQ(Form->MsgText->text(), "");
 }
@@ -534,8 +535,8 @@ TEST_F(SettingsOnConverter, ALinkThatDropsDuringTheStoreGoesToTheExceptionDispla
         if (text == "RAM 26%") Converter->DropLink();
     });
     StoreAndWait();
-    ASSERT_EQ(Dialogs.Messages().size(), 1);
-    EXPECT_FALSE(Dialogs.Messages()[0].startsWith("Error"));
+    // The next byte's send fails, and its error is shown as it is.
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"Send failed: " + QString::fromLocal8Bit(std::strerror(EPIPE))});
     EXPECT_EQ(Messages(), QStringList{""});
     EXPECT_FALSE(Form->SettingsTable->LinkJobRunning());
 }
