@@ -337,7 +337,12 @@ TEST_F(SettingsOnConverter, AStoreSendsTheApplyThenEachByteAfterTheEchoOfThePrev
     W()[0] = 77;
     const Words stored = W();
     RecordToasts();
+    Converter->Inject("noise");  // on the line as the store starts
     StoreAndWait();
+    // Each command waits for the converter to fall quiet: the noise before the store's word, the
+    // progress bytes before the read-back.
+    EXPECT_GE(Converter->SilenceBeforeMs("fiusfiuw"), 500.0);
+    EXPECT_GE(Converter->SilenceBeforeMs("fiusfiur"), 500.0);
 
     // The button's apply (no item was chosen yet), then the store and its read-back.
     const auto commands = Converter->Commands();

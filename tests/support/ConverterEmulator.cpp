@@ -498,21 +498,29 @@ void ConverterEmulator::Emit(Session& s, Clock::time_point now, const Faults& f)
         s.Output.erase(s.Output.begin());
     }
     if (s.Streaming && !f.Silent && now >= s.NextFrame && !s.Closed) {
+        bool held = false;
         std::array<uint16_t, 8> words;
         int frameCount = 0;
         {
             std::lock_guard lock(mutex_);
-            words = frameWords_(s.FrameNo);
-            frameCount = ++framesSent_;
+            held = framesHeld_;
+            if (!held) {
+                words = frameWords_(s.FrameNo);
+                frameCount = ++framesSent_;
+            }
         }
-        ++s.FrameNo;
-        QByteArray frame = LiveFrame(words);
-        if (f.CorruptFrameEvery > 0 && s.FrameNo % static_cast<uint32_t>(f.CorruptFrameEvery) == 0) frame[18] = static_cast<char>(frame[18] ^ 0xFF);
-        if (f.CutFrameEvery > 0 && s.FrameNo % static_cast<uint32_t>(f.CutFrameEvery) == 0) frame.truncate(10);
-        Write(s, frame);
-        s.NextFrame += Real(FramePeriodMs);
-        if (s.NextFrame < now) s.NextFrame = now + Real(FramePeriodMs);  // fell behind: no burst
-        if (f.DropAfterFrames >= 0 && frameCount >= f.DropAfterFrames) s.Closed = true;
+        if (held) {
+            s.NextFrame = now + Real(FramePeriodMs);
+        } else {
+            ++s.FrameNo;
+            QByteArray frame = LiveFrame(words);
+            if (f.CorruptFrameEvery > 0 && s.FrameNo % static_cast<uint32_t>(f.CorruptFrameEvery) == 0) frame[18] = static_cast<char>(frame[18] ^ 0xFF);
+            if (f.CutFrameEvery > 0 && s.FrameNo % static_cast<uint32_t>(f.CutFrameEvery) == 0) frame.truncate(10);
+            Write(s, frame);
+            s.NextFrame += Real(FramePeriodMs);
+            if (s.NextFrame < now) s.NextFrame = now + Real(FramePeriodMs);  // fell behind: no burst
+            if (f.DropAfterFrames >= 0 && frameCount >= f.DropAfterFrames) s.Closed = true;
+        }
     }
     if (f.NeverSilent && now >= s.NextGarbage && !s.Closed) {
         Write(s, Garbage);
@@ -589,6 +597,22 @@ void ConverterEmulator::DropLink()
     // Shut now, so that the program's end sees the link gone at once; each connection's thread
     // then closes its descriptor.
     for (const auto& [index, fd] : fds_) ::shutdown(fd, SHUT_RDWR);
+}
+
+void ConverterEmulator::HoldFrames(bool held)
+{
+    std::lock_guard lock(mutex_);
+    framesHeld_ = held;
+}
+
+void ConverterEmulator::Inject(const QByteArray& bytes)
+{
+    std::lock_guard lock(mutex_);
+    const Clock::time_point now = Clock::now();
+    for (const auto& [index, fd] : fds_) {
+        const ssize_t n = ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        for (ssize_t i = 0; i < n; ++i) sent_.push_back({static_cast<uint8_t>(bytes[static_cast<qsizetype>(i)]), now, index});
+    }
 }
 
 // ---- queries -----------------------------------------------------------------------------------

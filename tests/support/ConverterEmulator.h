@@ -120,6 +120,11 @@ public:
     // Closes every open connection (a lost link): when it returns, the program's end sees the
     // link closed.
     void DropLink();
+    // Sends these bytes now on every open connection, unasked (noise on the line).
+    void Inject(const QByteArray& bytes);
+    // Holds the live frames back, or lets them go again: the stream stays on, but while held no
+    // frame goes out. Once it returns, FramesSent() counts every frame that will have gone out.
+    void HoldFrames(bool held);
 
     // ---- what it saw ----
     QByteArray Received(int connection = -1) const;  // every byte, or one connection's
@@ -175,6 +180,7 @@ private:
     std::map<int, std::deque<std::pair<qsizetype, Clock::time_point>>> writes_;  // noted, not yet read
     std::vector<Command> commands_;
     int framesSent_ = 0;
+    bool framesHeld_ = false;
 
     std::atomic<bool> stop_{false};
     std::atomic<uint64_t> dropGeneration_{0};
