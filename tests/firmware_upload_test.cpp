@@ -247,7 +247,7 @@ TEST_F(FirmwareUpload, ImagesThatCannotBeSentAreRefusedBeforeAnythingGoesOut)
         {"short block", "00 05 01 02", "runs past the end"},
         {"short last block", "0001AA 0003BBCC", "block at byte 3"},
         {"too large", QByteArray(2 * (UpdateThread::MaxFirmwareImage + 1), 'F'), "larger than 262144"},
-        {"text after a whole block", "00 02 AB CD xyz 01", "at character 12"},
+        {"text after a whole block", "00 02 AB CD xyz 01", "(at character 13 of the file)"},
         {"text after the last block", "0001AA\n0001BB\n-- end --\n", "after 6 bytes of image"},
     };
     for (const auto& c : cases) {

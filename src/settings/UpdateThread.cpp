@@ -95,7 +95,7 @@ QString UpdateThread::ImageProblem(const Image& Decoded)
                QStringLiteral("Файл прошивки не содержит образа: он пуст или не начинается с шестнадцатеричных "
                               "чисел.\nВ конвертер ничего не отправлено.");
     if (Decoded.StrayAt >= 0) {
-        const QString at = QString::number(Decoded.StrayAt);
+        const QString at = QString::number(Decoded.StrayAt + 1);  // counted from 1, as editors do
         const QString bytes = QString::number(image.size());
         return QStringLiteral("The firmware file is damaged: after ") + bytes +
                QStringLiteral(" bytes of image it holds something that is not a hexadecimal number (at character ") +
