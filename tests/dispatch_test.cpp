@@ -248,9 +248,10 @@ TEST_F(Dispatch, ASmoothingResultUpTo20IsSpokenInTheLanguage)
     m.SmoothFactor = 255;
     Form->Corr_numbox->setValue(7);
     Send(m);
-    ASSERT_EQ(Dialogs.Messages().size(), 1);
-    EXPECT_TRUE(Dialogs.Messages()[0].startsWith("Maf Smooth Factor=1, but the pulsations of it's signal is still "
-                                                 "high!/n Please check MAF installation./n/n Сглаживание MAF=1"));
+    EXPECT_EQ(Dialogs.Messages(),
+              QStringList{"Maf Smooth Factor=1, but the pulsations of it's signal is still high!/n Please check MAF "
+                          "installation./n/n Сглаживание MAF=1, но пульсации его сигнала/n все равно превышают "
+                          "допустимый предел./n Возможно MAF неправильно установлен"});
     EXPECT_EQ(Form->Corr_numbox->value(), 7) << "a failure changes nothing else";
     EXPECT_TRUE(FakeMedia::Log().Played.isEmpty());
 

@@ -16,6 +16,7 @@
 #include "support/WindowFixture.h"
 
 #include <QCoreApplication>
+#include <functional>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QRadioButton>
@@ -88,29 +89,50 @@ struct OnTheWire : testsupport::WindowFixture {
     std::shared_ptr<ConverterEmulator> converter;
 };
 
-TEST_F(OnTheWire, IAndOSendTheOffsetOfZeroThenTheTableBackToBack)
+TEST_F(OnTheWire, ACorrectionSetBackToZeroGoesOutThenTheTableBackToBack)
 {
+    // Each of these sets the correction back to 0, which its change handler sends (as the offset
+    // byte, or in the output mode as the live correction), and then sends the table.
     const struct {
-        int key;
-        const char* text;
-    } keys[] = {{Qt::Key_I, "i"}, {Qt::Key_O, "O"}};
-    for (const auto& k : keys) {
-        SCOPED_TRACE(k.text);
+        const char* name;
+        bool outputMode;
+        std::function<void()> act;
+    } cases[] = {
+        {"hot key I", false, [&] { Press(Qt::Key_I, "i"); }},
+        {"hot key O", false, [&] { Press(Qt::Key_O, "O"); }},
+        {"a smoothing result", false,
+         [&] {
+             MafSmoothResultMessage m;
+             m.SmoothFactor = 5;
+             Form->Broadcaster->Broadcast(&m);
+         }},
+        {"the apply step in the output mode", true,
+         [&] {
+             Form->DashApplyToTable_rectClick(Form->DashApplyToTable_rect);
+             Clock->Advance(500);
+             testsupport::ProcessEvents();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        (c.outputMode ? Form->RadioButton1 : Form->RadioButton2)->setChecked(true);
         size_t mark = converter->ReceivedCount();
-        Form->Corr_numbox->setValue(4);  // the offset: 4 degrees, in tenths
-        ASSERT_EQ(Since(mark, 5), QByteArray("fiub\x28", 5));
+        Form->Corr_numbox->setValue(4);  // the offset: 4 degrees, in tenths; or 4 steps of output
+        const QByteArray set = c.outputMode ? QByteArray("fiuc\x04\x00", 6) : QByteArray("fiub\x28", 5);
+        const QByteArray reset = c.outputMode ? QByteArray("fiuc\x00\x00", 6) : QByteArray("fiub\x00", 5);
+        ASSERT_EQ(Since(mark, set.size()), set);
 
         mark = converter->ReceivedCount();
         const size_t before = converter->Commands().size();
-        Press(k.key, k.text);
+        c.act();
         EXPECT_EQ(Form->Corr_numbox->value(), 0);
         EXPECT_EQ(Form->Logger->Correction, 0);
         const QByteArray table = TableBytes();
-        EXPECT_EQ(Since(mark, 5 + 19), QByteArray("fiub\x00", 5) + "fiut" + table);
+        EXPECT_EQ(Since(mark, reset.size() + 19), reset + "fiut" + table);
         const auto commands = LastCommands(before, 2);
         ASSERT_EQ(commands.size(), 2u);
-        EXPECT_EQ(commands[0].Word, "fiub");
-        EXPECT_EQ(commands[0].Payload, QByteArray(1, '\0'));
+        EXPECT_EQ(commands[0].Word, reset.left(4));
+        EXPECT_EQ(commands[0].Payload, reset.mid(4));
         EXPECT_EQ(commands[1].Word, "fiut");
         EXPECT_EQ(commands[1].Payload, table);
     }
