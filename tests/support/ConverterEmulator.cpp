@@ -79,6 +79,8 @@ struct ConverterEmulator::Session {
         QByteArray Bytes;
     };
 
+    std::mutex Lock;        // one round at a time: the connection's thread or the program's write
+    bool Finished = false;  // the descriptor is closed
     int Fd = -1;
     int Index = 0;
     uint64_t DropGeneration = 0;
@@ -133,8 +135,10 @@ void LinkSocket::Send(const QByteArray& bytes)
 {
     // One writer at a time, so that the converter gets the writes' times in the order of the bytes.
     std::lock_guard lock(sendMutex_);
-    if (converter_ && connection_ >= 0) converter_->NoteSend(connection_, bytes.size());
+    const int connection = connection_;
+    if (converter_ && connection >= 0) converter_->NoteSend(connection, bytes.size());
     FdSocket::Send(bytes);
+    if (converter_ && connection >= 0) converter_->Answer(connection);
 }
 
 ConverterEmulator::~ConverterEmulator()
@@ -156,7 +160,7 @@ bool ConverterEmulator::AcceptsConnections() const
 
 int ConverterEmulator::Attach(int fd)
 {
-    auto session = std::make_unique<Session>();
+    auto session = std::make_shared<Session>();
     Session& s = *session;
     s.Fd = fd;
     s.Index = connections_++;
@@ -169,6 +173,7 @@ int ConverterEmulator::Attach(int fd)
         s.DropGeneration = dropGeneration_.load();  // a drop from now on reaches it
         fds_[s.Index] = fd;
         opened_[s.Index] = start;
+        sessions_[s.Index] = session;
     }
     const Faults f = GetFaults();
     if (f.StreamOnConnect) {
@@ -180,8 +185,22 @@ int ConverterEmulator::Attach(int fd)
     }
     const int index = s.Index;
     std::lock_guard lock(mutex_);
-    threads_.emplace_back([this, session = std::move(session)] { Serve(*session); });
+    threads_.emplace_back([this, session] { Serve(session); });
     return index;
+}
+
+void ConverterEmulator::Answer(int connection)
+{
+    std::shared_ptr<Session> session;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = sessions_.find(connection);
+        if (found != sessions_.end()) session = found->second;
+    }
+    if (!session) return;
+    std::lock_guard lock(session->Lock);
+    if (session->Finished || session->Closed) return;
+    Round(*session, GetFaults());
 }
 
 void ConverterEmulator::NoteSend(int connection, qsizetype count)
@@ -222,38 +241,58 @@ bool ConverterEmulator::ReadPending(Session& s)
     }
 }
 
-void ConverterEmulator::Serve(Session& s)
+void ConverterEmulator::Round(Session& s, const Faults& f)
 {
-    while (!stop_.load() && !s.Closed && s.DropGeneration == dropGeneration_.load()) {
-        const Faults f = GetFaults();
-        // What arrived while this thread was held up is answered before anything else goes out.
-        ReadPending(s);
-        Clock::time_point now = Clock::now();
-        Parse(s, now, f);
-        Emit(s, now, f);
-        if (s.Closed) break;
+    // What arrived while this thread was held up is answered before anything else goes out.
+    ReadPending(s);
+    const Clock::time_point now = Clock::now();
+    Parse(s, now, f);
+    Emit(s, now, f);
+    if (s.Closed) ::shutdown(s.Fd, SHUT_RDWR);  // the program sees the link go at once
+}
 
-        // Sleep until the next thing to do, at most 5 ms, waking for input.
-        Clock::time_point wake = now + std::chrono::milliseconds(5);
-        if (!s.Output.empty()) wake = std::min(wake, s.Output.front().At);
-        if (s.Streaming && !f.Silent) wake = std::min(wake, s.NextFrame);
-        if (f.NeverSilent) wake = std::min(wake, s.NextGarbage);
-        // A command that may still be completing is looked at again once its gap has passed.
-        if (!s.Input.empty() && s.Input.back().At + CommandGap() > now) wake = std::min(wake, s.Input.back().At + CommandGap());
-        const auto wait = std::max<Clock::duration>(wake - now, Clock::duration::zero());
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
-        timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-        pollfd p{s.Fd, POLLIN, 0};
-        ::ppoll(&p, 1, &ts, nullptr);  // the next round reads what came
+void ConverterEmulator::Serve(const std::shared_ptr<Session>& session)
+{
+    Session& s = *session;
+    for (;;) {
+        timespec ts{};
+        {
+            std::lock_guard lock(s.Lock);
+            if (stop_.load() || s.Closed || s.DropGeneration != dropGeneration_.load()) break;
+            const Faults f = GetFaults();
+            Round(s, f);
+            if (s.Closed) break;
+
+            // Sleep until the next thing to do, at most 5 ms, waking for input.
+            const Clock::time_point now = Clock::now();
+            Clock::time_point wake = now + std::chrono::milliseconds(5);
+            if (!s.Output.empty()) wake = std::min(wake, s.Output.front().At);
+            if (s.Streaming && !f.Silent) wake = std::min(wake, s.NextFrame);
+            if (f.NeverSilent) wake = std::min(wake, s.NextGarbage);
+            // A command that may still be completing is looked at again once its gap has passed.
+            if (!s.Input.empty() && s.Input.back().At + CommandGap() > now)
+                wake = std::min(wake, s.Input.back().At + CommandGap());
+            const auto wait = std::max<Clock::duration>(wake - now, Clock::duration::zero());
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+            ts = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        }
+        pollfd p{s.Fd, POLLIN, 0};  // only this thread closes the descriptor
+        ::ppoll(&p, 1, &ts, nullptr);
     }
-    if (s.Streaming) --streaming_;
     {
-        std::lock_guard lock(mutex_);
-        fds_.erase(s.Index);
-        writes_.erase(s.Index);
+        std::lock_guard lock(s.Lock);
+        s.Finished = true;
+        if (s.Streaming) --streaming_;
+        s.Streaming = false;
+        {
+            std::lock_guard registry(mutex_);
+            fds_.erase(s.Index);
+            writes_.erase(s.Index);
+            sessions_.erase(s.Index);
+        }
+        ::shutdown(s.Fd, SHUT_RDWR);
+        ::close(s.Fd);
     }
-    ::shutdown(s.Fd, SHUT_RDWR);
-    ::close(s.Fd);
     --open_;
 }
 

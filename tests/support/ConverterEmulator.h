@@ -105,6 +105,10 @@ public:
     // The program's end of a connection writes `count` bytes now: the converter dates them by
     // this moment, not by its own reading of them.
     void NoteSend(int connection, qsizetype count);
+    // The program's end has written: the converter takes what came and answers what it can at
+    // once, on the writer's thread, as a device that nothing holds up would. What is due later
+    // (frames, progress bytes, late replies) goes out from the connection's own thread.
+    void Answer(int connection);
 
     // ---- the device ----
     void SetFaults(const Faults& faults);
@@ -154,7 +158,8 @@ public:
 
 private:
     struct Session;
-    void Serve(Session& s);
+    void Serve(const std::shared_ptr<Session>& session);
+    void Round(Session& s, const Faults& f);
     void Parse(Session& s, Clock::time_point now, const Faults& f);
     bool ParseCommand(Session& s, Clock::time_point now, const Faults& f);
     bool ParseStore(Session& s, Clock::time_point now, const Faults& f);
@@ -177,6 +182,7 @@ private:
     std::vector<Byte> sent_;
     std::map<int, Clock::time_point> opened_;                 // connection -> when it opened
     std::map<int, int> fds_;                                  // open connections' descriptors
+    std::map<int, std::shared_ptr<Session>> sessions_;        // open connections
     std::map<int, std::deque<std::pair<qsizetype, Clock::time_point>>> writes_;  // noted, not yet read
     std::vector<Command> commands_;
     int framesSent_ = 0;
