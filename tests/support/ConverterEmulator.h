@@ -8,10 +8,12 @@
 // where the next command word begins after its first or second byte. A "fius" stops the live
 // stream as soon as it arrives, whatever word follows it.
 //
-// Receive times are those of the bytes' arrival on the link. A program-side socket made by
-// LinkSocket reports each write as it enters the link, so a converter thread that a loaded
-// machine holds up still dates what it reads by the writes (as the real device, which nothing
-// holds up, would see them); bytes from elsewhere are dated when the converter reads them.
+// The real device answers within a byte's time and sees each command the moment it arrives;
+// a thread on a loaded machine may be held up for longer than the program's lowered timeouts.
+// So a program-side socket made by LinkSocket reports each write as it enters the link: the
+// converter dates the bytes by that moment and answers them at once, on the writer's thread.
+// Bytes from elsewhere (a test's own socket, the BlueZ stand-in) are dated and answered when the
+// converter's own thread reads them.
 //
 //   "fius"                      stop the live stream; no reply
 //   "fiusfiuv"                  reply: version byte, Ref state byte
