@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The thread check: builds the tests with ThreadSanitizer in build/tsan, runs them, and lists
-# every report whose two sides are both in this repository's code. Qt, D-Bus, GLib and the C++
-# runtime come without the sanitizer, so their locks and reference counts are invisible to it and
-# every hand-over inside them (posted events, the D-Bus threads, an exception passed between
-# threads) shows up as a race on their own memory: those are left out.
+# every report whose two sides are both in this repository's code. Qt, D-Bus, GLib, the sound
+# libraries and the C++ runtime come without the sanitizer, so their locks and reference counts
+# are invisible to it and every hand-over inside them (posted events, the D-Bus and sound
+# threads, an exception passed between threads) shows up as a race on their own memory: those
+# are left out.
 # Exits with 1 when a report is listed. Not part of test.sh: it takes long and needs the
 # Debian packages that test.sh installs.
 set -euo pipefail
@@ -29,7 +30,7 @@ found=$(cat "$logs"/report.* 2>/dev/null | awk '
   inside && /^  (Read|Write|Atomic|Previous|Mutex M[0-9]+ acquired|Cycle)/ { sides++; open = 1; next }
   inside && open && /^    #[0-9]+ / {
     if ($0 ~ /libsanitizer/ || $0 ~ / \/usr\/include\//) next
-    if ($0 ~ /\((libQt6|libdbus|libglib|libgio|libgobject|libxcb|libX|libEGL|libGL|libfontconfig|libfreetype|libstdc\+\+)/) theirs = 1
+    if ($0 ~ /\((libQt6|libdbus|libglib|libgio|libgobject|libpulse|libasound|libgst|libav|libsw|libxcb|libX|libEGL|libGL|libfontconfig|libfreetype|libstdc\+\+)/) theirs = 1
     open = 0
   }
   inside && /^ *$/ { open = 0 }
