@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -78,7 +79,7 @@ void TLogThread::FreePort() { Owner->Rxtx->PortIdle = true; }
 int32_t TLogThread::ReadBytes(int32_t Count)
 {
     try {
-        return Owner->Rxtx->Read(FrameBuffer, Count);
+        return Owner->Rxtx->Read(FrameBuffer + (LiveFrameSize - Count), Count);
     } catch (const platform::bt::BluetoothError&) {
         const auto socket = Owner->Rxtx->BtMethod->CurrentSocket();
         if (socket && socket->IsConnected()) return 0;  // the converter's end went away
@@ -166,9 +167,11 @@ void TLogThread::ReadFrame()
 {
     try {
         if (!TakePort()) return;
+        // A window that slid on holds 18 bytes of the stream and takes one more.
+        const int32_t need = Sliding_ ? 1 : LiveFrameSize;
         int32_t n = 0;
         try {
-            n = ReadBytes(LiveFrameSize);
+            n = ReadBytes(need);
         } catch (...) {
             FreePort();
             throw;
@@ -178,16 +181,20 @@ void TLogThread::ReadFrame()
         // and what came is not the record's any more.
         if (StopSeen()) return;
 
-        if (n != LiveFrameSize || CrcErrorCount.load() >= CrcErrorLimit) {
+        if (n != need || CrcErrorCount.load() >= CrcErrorLimit) {
+            Sliding_ = false;  // the stream starts afresh after the reconnection
             LinkLost();
             return;
         }
         if (!LiveFrameCrcOk(FrameBuffer)) {
             ++CrcErrorCount;
-            ReadBytes(1);  // one byte further on in the stream's rhythm
+            // One byte further on in the stream: the oldest byte goes, the other 18 stay.
+            std::memmove(FrameBuffer, FrameBuffer + 1, LiveFrameSize - 1);
+            Sliding_ = true;
             return;
         }
         CrcErrorCount = 0;
+        Sliding_ = false;
         Owner->AppendSample(FrameSample(FrameBuffer, Owner->MarkerPressed.load()));
     } catch (const platform::UiAbandoned&) {
         throw;
