@@ -7,10 +7,13 @@
 #include "live/LogThread.h"
 #include "live/Oxygensensor.h"
 #include "platform/Tasks.h"
+#include "platform/Time.h"
 #include "support/FakeClock.h"
 #include "support/LinkFixture.h"
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -262,6 +265,27 @@ TEST_F(LiveReader, AShortReadLosesTheLinkOnceAndTheStreamResumesIntoTheSameRecor
     EXPECT_EQ(recorder.Count(BusLiveStop), 0);
 }
 
+TEST_F(LiveReader, ALossIsToldEvenWhenAStopComesBeforeTheWindowHearsOfIt)
+{
+    rxtx->ConverterConnected = true;
+    Start(Junk + Frames(1, 3));
+    ASSERT_TRUE(WaitSamples(3));
+
+    // Silence: the reader finds the link lost and waits for the UI thread to take the news.
+    // Nothing is pumped here, so the news is still on its way.
+    const platform::Stopwatch waited = platform::Stopwatch::StartNew();
+    while (link->Connected.load() && waited.ElapsedMs() < 100000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(link->Connected.load());
+    EXPECT_FALSE(rxtx->ConverterConnected) << "no command gets through from the moment of the loss";
+    EXPECT_EQ(recorder.Count(BusConnectionLost), 0);
+
+    Stop();  // as a stop that came in that very moment
+    ASSERT_TRUE(ReaderEnded());
+    EXPECT_EQ(recorder.Count(BusConnectionLost), 1) << "the window still hears of the loss and reconnects";
+    EXPECT_EQ(logger->SampleCount(), 3u) << "no gap is marked in a record that was closed";
+    EXPECT_TRUE(link->ResumeStreamRequest) << "left for the handshake, which resumes nothing once stopped";
+}
+
 TEST_F(LiveReader, AFirstReadThatBringsNothingStopsLiveDataWithoutASample)
 {
     Start();
@@ -377,10 +401,14 @@ protected:
 TEST_F(LiveConverter, LiveDataStreamsIntoWholeSamplesAndTheDashboardGetsTheLatestEvery100ms)
 {
     Connect();
+    // The start waits for 500 ms of quiet between the stop and the live command. Timed here, on
+    // the program's side: the emulator stamps a byte when its thread gets to read it, which on a
+    // loaded machine may be late for the first command and not for the second.
+    const platform::Stopwatch start = platform::Stopwatch::StartNew();
     Start(2);
+    EXPECT_GE(start.ElapsedMs(), 500) << "500 ms of quiet before the start";
     ASSERT_TRUE(kit::PumpUntil([&] { return converter->CommandWords().size() == 2; }, 5000));
     EXPECT_EQ(converter->CommandWords(), (QList<QByteArray>{"fius", "fiusfiul"}));
-    EXPECT_GE(converter->QuietBeforeMs("fiusfiul"), 450) << "500 ms of quiet before the start";
     EXPECT_TRUE(logger->Recording);
     EXPECT_FALSE(logger->Stopped);
     EXPECT_EQ(logger->O2SensorType, 2);

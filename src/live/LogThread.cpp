@@ -101,6 +101,12 @@ void TLogThread::PostPending()
     });
 }
 
+void TLogThread::PostLoss()
+{
+    platform::ui::SynchronizeUnless([this] { Owner->Broadcaster->Broadcast(PendingMessage); },
+                                    [this] { return State_->LoggerGone.load() || Terminated(); });
+}
+
 void TLogThread::ShowPendingError()
 {
     RunOnUi([] { platform::Dialogs::Get().ShowMessage(PendingErrorText); });
@@ -207,11 +213,17 @@ void TLogThread::LinkLost()
 {
     TBTMethod* link = Owner->Rxtx->BtMethod;
     link->Connected = false;
+    // The converter cannot be addressed from now on, also before the window has heard of the
+    // loss: a stop pressed in between is refused as one pressed after it (a stop let through
+    // would go to a dead link, and the reconnection would then resume the stream).
+    Owner->Rxtx->ConverterConnected = false;
     link->ResumeStreamRequest = true;
     ConnectionLostRecord.Msg = BusConnectionLost;
     PendingMessage = &ConnectionLostRecord;
-    PostPending();  // the main window starts the reconnection
+    PostLoss();  // the main window starts the reconnection
 
+    // Stopped meanwhile: the record is closed, there is no gap to mark and nothing to wait for.
+    if (StopSeen()) return;
     for (int i = 0; i < FillerSamples; ++i) Owner->AppendSample(FillerSample());
 
     // The handshake clears ResumeStreamRequest once the link is up and the stream restarted.

@@ -14,8 +14,12 @@
 // Threads: the body runs on its own thread ("LogThread") and frees itself when it ends. Bus
 // messages and message boxes are handed to the UI thread, and the reader waits for them; a step
 // that has not begun is given up when the reader is asked to stop or the program closes, so the
-// UI thread can always wait for a reader that was asked to stop. At most one reader reads: a new
-// one first waits for the one before it.
+// UI thread can always wait for a reader that was asked to stop. The one exception is the news
+// of a lost link, which is given up only when the logger goes away or the program closes: the
+// reader clears the link flags first (from then on no start or stop gets through), so no stop
+// and no start can be waiting for it, short of one that was under way in that very moment (the
+// logger's bounded wait then ends it). At most one reader reads: a new one first waits for the
+// one before it.
 
 #include "live/LiveFrame.h"
 #include "live/SampleChannel.h"
@@ -34,6 +38,8 @@ class TKveloLog;
 struct TLogThreadState {
     std::atomic<bool> StopRequested{false};
     std::atomic<bool> Ended{false};
+    // The logger is going away: nothing may be handed to the UI thread on its behalf any more.
+    std::atomic<bool> LoggerGone{false};
 };
 
 class TLogThread final : public platform::WorkerThread {
@@ -69,8 +75,13 @@ private:
     // link-loss episode, a sample or a mismatch that slides the window by one byte.
     void ReadFrame();
     void LinkLost();
-    // The hand-over of the pending bus message and of the pending error text.
+    // The hand-over of the pending bus message and of the pending error text. A reader asked to
+    // stop posts nothing more: its message would reach a newer start.
     void PostPending();
+    // The hand-over of BusConnectionLost. A loss the reader has found is always told, also when a
+    // stop comes meanwhile: the link flags are cleared already, and only the window's
+    // reconnection sets them again.
+    void PostLoss();
     void ShowPendingError();
     // Ends the reader after a failure: the message, then BusLiveStop.
     void Fail(const QString& Message);
