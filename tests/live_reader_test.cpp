@@ -11,6 +11,7 @@
 #include "support/FakeClock.h"
 #include "support/LinkFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -107,6 +108,15 @@ protected:
     {
         return kit::PumpUntil([&] { return logger->Thread && logger->Thread->Ended.load(); }, 10000);
     }
+    // The first n values of Word0. The peer's stream ends with the test's bytes, so once the
+    // reader has waited out its read a lost link follows; the samples before it are the ones
+    // the stream made.
+    std::vector<int32_t> FirstWords(std::size_t n) const
+    {
+        std::vector<int32_t> words = Channel(RawChannel::Word0);
+        words.resize(std::min(words.size(), n));
+        return words;
+    }
     template <typename C>
     std::vector<int32_t> Channel(C c) const
     {
@@ -165,12 +175,11 @@ TEST_F(LiveReader, ACorruptedStretchCostsOnlyTheFramesItTouches)
     for (const Corruption& c : cases) {
         SCOPED_TRACE(c.name);
         link->StreamActive = true;
+        link->ResumeStreamRequest = false;
         Start(Junk + Frames(1, 3) + c.spoil(Frame(4)) + Frames(5, 10));
         ASSERT_TRUE(WaitSamples(c.kept.size()));
-        kit::PumpFor(50);
-        EXPECT_EQ(Channel(RawChannel::Word0), c.kept) << "the window finds the next frame within one frame";
+        EXPECT_EQ(FirstWords(c.kept.size()), c.kept) << "the window finds the next frame within one frame";
         EXPECT_EQ(TLogThread::CrcErrorCount, 0);
-        EXPECT_EQ(recorder.Count(BusConnectionLost), 0);
         Stop();
         ASSERT_TRUE(ReaderEnded());
         EXPECT_EQ(peer.ReadAvailable(20), "fius");
@@ -195,10 +204,9 @@ TEST_F(LiveReader, AStreamJoinedFiveBytesLateFindsTheBoundaryAfterFourteenMismat
 {
     Start(Junk + Frame(0).mid(5) + Frames(1, 30));
     ASSERT_TRUE(WaitSamples(30));
-    kit::PumpFor(50);
     std::vector<int32_t> expected;
     for (int n = 1; n <= 30; ++n) expected.push_back(n);
-    EXPECT_EQ(Channel(RawChannel::Word0), expected) << "the 15th window is frame 1; no whole frame is lost";
+    EXPECT_EQ(FirstWords(30), expected) << "the 15th window is frame 1; no whole frame is lost";
     EXPECT_EQ(TLogThread::CrcErrorCount, 0);
 }
 
@@ -213,15 +221,18 @@ TEST_F(LiveReader, FourThousandMismatchesInARowAreALostLinkButOneLessIsNot)
 
     Start(Junk + noise(limit - 1) + Frame(5));
     ASSERT_TRUE(WaitSamples(1));
-    EXPECT_EQ(Channel(RawChannel::Word0), std::vector<int32_t>{5});
+    EXPECT_EQ(FirstWords(1), std::vector<int32_t>{5});
     EXPECT_EQ(TLogThread::CrcErrorCount, 0);
     Stop();
     ASSERT_TRUE(ReaderEnded());
     EXPECT_EQ(peer.ReadAvailable(20), "fius");
 
+    const int losses = recorder.Count(BusConnectionLost);  // the end of the first stream may have been one
     link->StreamActive = true;
+    link->Connected = true;
+    link->ResumeStreamRequest = false;
     Start(Junk + noise(limit) + Frame(6));  // the next cycle reads one more byte and looks no further
-    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
+    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == losses + 1; }, 10000));
     ASSERT_TRUE(WaitSamples(6));
     EXPECT_EQ(Channel(LogChannel::Marker), std::vector<int32_t>(6, 50)) << "the gap, and no sample of frame 6";
     EXPECT_FALSE(link->Connected);

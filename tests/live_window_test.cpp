@@ -298,11 +298,13 @@ TEST_F(LiveWindow, AStopDuringALinkLossOnlySaysSoAndLiveDataGoesOnOnceTheLinkIsB
          }},
         {"the new handshake runs",
          [this] {
+             // The converter does not answer the version query for now: no handshake succeeds.
+             emu::ConverterEmulator::Faults faults;
+             faults.Silent = true;
+             converter->SetFaults(faults);
              converter->DropLink();
-             // The version reply is in the log; the handshake's next step waits for the UI thread.
-             ASSERT_TRUE(kit::PumpUntil([&] {
-                 return converter->Connections() == connections + 1 && recorder.LastLog().contains("BNTR");
-             }));
+             ASSERT_TRUE(kit::PumpUntil([&] { return converter->CountOf("fiusfiuv", connections) == 1; }))
+                 << "a handshake asks the new link for the version";
          }},
     };
     Connect();
@@ -323,7 +325,7 @@ TEST_F(LiveWindow, AStopDuringALinkLossOnlySaysSoAndLiveDataGoesOnOnceTheLinkIsB
         EXPECT_TRUE(Form->BtMethod->StreamActive);
         EXPECT_EQ(recorder.Count(BusLiveStop), 0);
 
-        Refuse(false);
+        converter->SetFaults({});
         ASSERT_TRUE(kit::PumpUntil([&] { return converter->CountOf("fiusfiul") == resumes + 1; })) << "resumed";
         ASSERT_TRUE(kit::PumpUntil([&] { return Form->Rxtx->ConverterConnected.load(); }));
         const std::size_t resumed = Samples();
@@ -343,11 +345,17 @@ TEST_F(LiveWindow, AStopBeforeTheReaderNoticesAStalledLinkHappensAndNoReconnecti
     ASSERT_TRUE(WaitSamples(20));
     const auto reader = Form->Logger->Thread;
 
-    // The link stalls: the reader sees it only when its read comes back short, 2 s later.
+    // The link stalls: the reader sees it only when a read comes back short, 2 s later. Here it
+    // is held between two reads (the port is taken), so it cannot have seen it yet.
+    ASSERT_TRUE(kit::PumpUntil([&] {
+        bool free = true;
+        return Form->Rxtx->PortIdle.compare_exchange_strong(free, false);
+    }));
     emu::ConverterEmulator::Faults faults;
     faults.Silent = true;
     converter->SetFaults(faults);
     Press(Qt::Key_S, "s");
+    Form->Rxtx->PortIdle = true;
     EXPECT_FALSE(Running());
     EXPECT_FALSE(Form->BtMethod->StreamActive);
     EXPECT_EQ(recorder.Count(BusLiveStop), 1);

@@ -212,11 +212,11 @@ void TLogThread::ReadFrame()
 void TLogThread::LinkLost()
 {
     TBTMethod* link = Owner->Rxtx->BtMethod;
-    link->Connected = false;
     // The converter cannot be addressed from now on, also before the window has heard of the
     // loss: a stop pressed in between is refused as one pressed after it (a stop let through
     // would go to a dead link, and the reconnection would then resume the stream).
     Owner->Rxtx->ConverterConnected = false;
+    link->Connected = false;
     link->ResumeStreamRequest = true;
     ConnectionLostRecord.Msg = BusConnectionLost;
     PendingMessage = &ConnectionLostRecord;
