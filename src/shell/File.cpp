@@ -284,7 +284,7 @@ void TFile_frm::ShowRequest(const QString& Extension, bool Save)
     Ext = Extension;
     // Centred over the main window: its client area on the main window's, title bars aside.
     if (TabbedForm) setGeometry(QRect(TabbedForm->geometry().center() - QPoint(width() / 2, height() / 2), size()));
-    if (isVisible()) FormShow(this);  // a request while shown lists again for the new extension
+    if (isVisible()) Guarded([this] { FormShow(this); });  // a request while shown lists again for the new extension
     else show();
     SaveMode = Save;
     Text1->setText(Save ? SaveCaption : OpenCaption);
