@@ -160,9 +160,17 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
         "QListWidget { background: #26272b; color: #f0f0f0; border: none; }"
         "QListWidget::item { border-bottom: 1px solid #34353a; }"
         "QListWidget::item:selected { background: #3d5a80; }"
-        "QPushButton { background: #f6d367; color: #111; border: none; border-radius: 10px; }"
-        "QPushButton:disabled { background: #55565b; color: #999; }"
-        "QPushButton:pressed { background: #e0b84a; }"));
+        "#BackButton_rect QPushButton, #Buttons_rect QPushButton {"
+        "  background: #f6d367; color: #111; border: none; border-radius: 10px; }"
+        "#BackButton_rect QPushButton:disabled { background: #55565b; color: #999; }"
+        "#BackButton_rect QPushButton:pressed, #Buttons_rect QPushButton:pressed { background: #e0b84a; }"
+        // The boxes the browser raises look like the main window's.
+        "QMessageBox { background: #24272C; }"
+        "QMessageBox QLabel { color: #E8EAED; font-size: 15px; }"
+        "QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }"
+        "QMessageBox QPushButton { background: #2F3338; color: #E8EAED; border: 1px solid #40454C;"
+        "  border-radius: 10px; padding: 6px 14px; font-size: 15px; min-height: 30px; }"
+        "QMessageBox QPushButton:pressed { background: #40454C; }"));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
