@@ -2,6 +2,7 @@
 
 #include "link/RXTX.h"
 #include "link/bluetooth/BTConfig.h"
+#include "platform/Dialogs.h"
 #include "platform/Time.h"
 #include "settings/Table.h"
 #include "platform/Ui.h"
@@ -27,6 +28,7 @@ void WindowFixture::CreateWindow()
 {
     Form = new TTabbedForm();
     TabbedForm = Form;
+    platform::SetDialogParent(Form);
     Form->FormCreate(Form);
     File_frm = new TFile_frm();
     Form->show();
