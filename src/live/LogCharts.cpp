@@ -97,6 +97,11 @@ void TLogCharts::Init(platform::Chart* ChartLog_, platform::Chart* ChartO2_, Tab
             scroll->setWidget(content);
         }
         box = scroll->widget();
+        // The box takes the scroll area's width. Its content draws no background of its own:
+        // the panel around it fades in with an opacity effect, and Qt leaves a child that fills
+        // its own background out of the faded picture.
+        scroll->setWidgetResizable(true);
+        box->setAutoFillBackground(false);
     }
     const int x = box ? 5 : 0;
     for (int i = 0; i <= LogSeriesCount; ++i) {
