@@ -331,9 +331,9 @@ void BuildMorePage(TTabbedForm& F)
     chip->setGeometry(34, 34, 80, 80);
     chip->SetPixmap(icons::Chip(Argb(kAccent)));
     SetHitTest(chip, false);
-    auto* name = Label(background, "", QRect(0, 362, kClientWidth, 30), 20, kTextMain, true, Qt::AlignCenter);
+    auto* name = Label(background, "AppName_txt", QRect(0, 362, kClientWidth, 30), 20, kTextMain, true, Qt::AlignCenter);
     name->setText(QStringLiteral("TPS Configurator"));
-    auto* version = Label(background, "", QRect(0, 394, kClientWidth, 24), 14, kTextDim, false, Qt::AlignCenter);
+    auto* version = Label(background, "AppVersion_txt", QRect(0, 394, kClientWidth, 24), 14, kTextDim, false, Qt::AlignCenter);
     version->setText(QStringLiteral("1.1.1.2"));
 }
 
