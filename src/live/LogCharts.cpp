@@ -11,21 +11,21 @@
 #include <cmath>
 
 const std::array<TLogCharts::SeriesStyle, TLogCharts::SeriesCount> TLogCharts::Styles = {{
-    {"MAF", false, 0xFF4466A3, true},
-    {"TPS", false, 0xFF9000FF, false},
-    {"Converter", false, 0xFFFF8000, false},
-    {"Tab", false, 0xFFB00000, false},
-    {"Marker", false, 0xFFFF0000, false},
-    {"Enrichment", false, 0xFFFFFF00, false},
-    {"RPM/100", false, 0xFFA8D3FF, false},
-    {"O2", false, 0xFF01D10C, true},
-    {"O2", true, 0xFF01D10C, true},
-    {"Corr", false, 0xFFBADCC0, false},
-    {"IAT", false, 0xFFEC9FE4, false},
-    {"ECT", false, 0xFFED8481, false},
-    {"O2SM", false, 0xFF86E89C, true},
-    {"O2SM", true, 0xFF86E89C, true},
-    {"LogCorr", false, 0xFFC9A5A8, true},
+    {"MAF", "MAF", false, 0xFF4466A3, true},
+    {"TPS", "TPS", false, 0xFF9000FF, false},
+    {"Converter", "Converter", false, 0xFFFF8000, false},
+    {"Tab", "Tab", false, 0xFFB00000, false},
+    {"Marker", "Marker", false, 0xFFFF0000, false},
+    {"Enrichment", "Enrichment", false, 0xFFFFFF00, false},
+    {"RPM/100", "RPM", false, 0xFFA8D3FF, false},
+    {"O2", "O2", false, 0xFF01D10C, true},
+    {"O2", "O2", true, 0xFF01D10C, true},
+    {"Corr", "Corr", false, 0xFFBADCC0, false},
+    {"IAT", "IAT", false, 0xFFEC9FE4, false},
+    {"ECT", "ECT", false, 0xFFED8481, false},
+    {"O2SM", "O2SM", false, 0xFF86E89C, true},
+    {"O2SM", "O2SM", true, 0xFF86E89C, true},
+    {"LogCorr", "LogCorr", false, 0xFFC9A5A8, true},
 }};
 
 namespace {
@@ -61,6 +61,7 @@ void TLogCharts::Init(platform::Chart* ChartLog_, platform::Chart* ChartO2_, Tab
     StyleChart(ChartLog);
     StyleChart(ChartO2);
     ChartLog->SetAxisTitle(Axis::Left, QString(), kText, 12);
+    ChartLog->SetLegendVisible(false);
     ChartO2->SetAxisTitle(Axis::Left, SeriesTitleO2, kText, 12);
     // Before the first drawing: a minute of time, 0..100 and 0..5 V.
     ChartLog->SetAxisRange(Axis::Bottom, 0, 60000);
@@ -77,6 +78,7 @@ void TLogCharts::Init(platform::Chart* ChartLog_, platform::Chart* ChartO2_, Tab
         const SeriesStyle& style = Styles[static_cast<size_t>(s)];
         if (style.OnO2Chart) continue;
         Index_[static_cast<size_t>(s)] = ChartLog->AddLineSeries(QString::fromLatin1(style.Title), style.Colour, 2);
+        ChartLog->SetLegendText(logIndex, QString::fromLatin1(style.Legend));
         ChartLog->SetSeriesActive(logIndex, style.ActiveAtStart);
         ChartLog->SetMarkers(logIndex, false, 6);
         ++logIndex;
@@ -85,6 +87,7 @@ void TLogCharts::Init(platform::Chart* ChartLog_, platform::Chart* ChartO2_, Tab
         const SeriesStyle& style = Styles[static_cast<size_t>(s)];
         if (!style.OnO2Chart) continue;
         Index_[static_cast<size_t>(s)] = ChartO2->AddLineSeries(QString::fromLatin1(style.Title), style.Colour, 2);
+        ChartO2->SetLegendText(o2Index, QString::fromLatin1(style.Legend));
         ChartO2->SetSeriesActive(o2Index++, style.ActiveAtStart);
     }
 
@@ -113,6 +116,7 @@ void TLogCharts::Init(platform::Chart* ChartLog_, platform::Chart* ChartO2_, Tab
         b->setChecked(!marks);
         b->setGeometry(x, 33 * i + 8, 70, 25);
         b->setProperty("Tag", marks ? 0 : i);
+        b->setProperty("StyleLookup", QStringLiteral("listitembutton"));
         b->setFocusPolicy(Qt::NoFocus);
         b->setVisible(marks || ChartLog->SeriesActive(i));
         QObject::connect(b, &QPushButton::clicked, b, [this, b] { SeriesToggleClick(b); });

@@ -34,6 +34,7 @@ public:
     };
     struct SeriesStyle {
         const char* Title;
+        const char* Legend;  // the series' text in its chart's legend
         bool OnO2Chart;
         uint32_t Colour;
         bool ActiveAtStart;

@@ -172,6 +172,8 @@ public:
     // (RedrawDashChart, with the live commands above, draws DashChart: learned points, the
     // correction window's two lines and the live points.)
 
+    // The airflow table's eight number boxes, the TPS smoothing first; kept, never read here.
+    std::vector<QDoubleSpinBox*> ParamBoxes;
     std::vector<QPushButton*> LegendButtons;
     std::vector<int32_t> TabCurve;
     std::vector<int32_t> CellVectorA, CellVectorB, PointVectorA, Learned, PointVectorB;
@@ -197,6 +199,5 @@ public:
 private:
     platform::Chart* TableChart_ = nullptr;
     platform::Chart* DashChart_ = nullptr;
-    std::vector<QDoubleSpinBox*> Boxes_;
     std::optional<QByteArray> HeldApply_;
 };

@@ -32,6 +32,11 @@ QPushButton {
 QPushButton:pressed { background: #40454C; }
 QPushButton:checked { background: #F6D367; color: #202124; border-color: #F6D367; }
 QPushButton:disabled { color: #6B7078; }
+QPushButton[StyleLookup="listitembutton"] {
+    background: #3A3E45; color: #E8EAED; border: 1px solid #4A4F57; border-radius: 4px;
+    padding: 0 4px; font-size: 12px; min-height: 0;
+}
+QPushButton[StyleLookup="listitembutton"]:checked { background: #F6D367; color: #202124; border-color: #F6D367; }
 QComboBox {
     background: #2F3338; color: #E8EAED; border: 1px solid #40454C; border-radius: 10px;
     padding: 4px 12px; font-size: 15px; min-height: 32px;

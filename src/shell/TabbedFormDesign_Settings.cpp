@@ -114,6 +114,7 @@ void BuildSettingsDesign(TTabbedForm& F)
     int y = kDashSettingsTop;
     F.TracksChart = Make<platform::Chart>(F.TabItem4, "TracksChart");
     F.TracksChart->setGeometry(0, y, w, chartHeight);
+    F.TracksChart->SetLegendVisible(false);
     F.TracksChart->SetTheme(kWindow, kTextDim, kCardStroke);
     F.TracksChart->SetFixedAxis(platform::Chart::Axis::Bottom, 0, 90, 10);
     F.TracksChart->SetFixedAxis(platform::Chart::Axis::Left, 0, 5.5, 1);
