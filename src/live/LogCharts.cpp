@@ -54,7 +54,6 @@ void TLogCharts::Init(platform::Chart* ChartLog_, platform::Chart* ChartO2_, Tab
     ChartLog = ChartLog_;
     ChartO2 = ChartO2_;
     SettingsTable = Settings;
-    HasData = false;
     Samples = 0;
     SeriesButtons.clear();
     if (!ChartLog || !ChartO2) return;  // a logger without charts records and draws nothing
@@ -175,7 +174,6 @@ void TLogCharts::Fill(const std::vector<TLogChartSample>& Rows, int32_t N)
         add(O2smVolts, x, Volts(r.O2sm));
         add(LogCorrLog, x, r.LogCorr);
     }
-    HasData = true;
     Samples = N;
 }
 
@@ -192,7 +190,7 @@ void TLogCharts::SeriesToggleClick(QAbstractButton* Sender)
 
 void TLogCharts::ChartLogMouseDown(double X, double Y)
 {
-    if (!HasData || !ChartLog) return;
+    if (!ChartLog) return;
     CursorX = static_cast<int32_t>(X);
     CursorY = static_cast<int32_t>(Y);
     // The point under the finger: the nearest drawn sample within a few pixels, on any series.
@@ -230,17 +228,17 @@ void TLogCharts::ChartLogMouseDown(double X, double Y)
     ChartLog->setToolTip(hint);
 }
 
-bool TLogCharts::PickChartPoint()
+std::optional<TLogPick> TLogCharts::PickChartPoint()
 {
-    if (!HasData || !ChartLog) return false;
+    if (!ChartLog) return std::nullopt;
     // The pick reads the MAF series, which a drawing pass leaves empty: nothing to pick then.
     const std::vector<QPointF>& maf = ChartLog->Data(IndexOf(MafLog));
-    if (maf.size() < 2) return false;
+    if (maf.size() < 2) return std::nullopt;
     const double pxMin = ChartLog->XToPixel(ChartLog->AxisMin(Axis::Bottom));
     const double pxMax = ChartLog->XToPixel(ChartLog->AxisMax(Axis::Bottom));
     const double pyMin = ChartLog->YToPixel(ChartLog->AxisMin(Axis::Left));
     const double pyMax = ChartLog->YToPixel(ChartLog->AxisMax(Axis::Left));
-    if (CursorX < pxMin || CursorX > pxMax || CursorY < pyMax || CursorY > pyMin) return false;
+    if (CursorX < pxMin || CursorX > pxMax || CursorY < pyMax || CursorY > pyMin) return std::nullopt;
     float x = static_cast<float>(ChartLog->PixelToX(CursorX));
     if (x < 0) x = 0;
     int32_t picked = static_cast<int32_t>(std::lround(ChartLog->PixelToY(CursorY)));
@@ -252,12 +250,11 @@ bool TLogCharts::PickChartPoint()
         else if (m <= x && x <= maf[k + 1].x()) taken = k + 1;
         if (taken != maf.size()) break;
     }
-    if (taken == maf.size()) return false;
+    if (taken == maf.size()) return std::nullopt;
     int32_t mafValue = static_cast<int32_t>(maf[taken].y());
     picked = std::clamp(picked, 0, 255);
     mafValue = std::clamp(mafValue, 0, 255);
     const std::vector<QPointF>& tps = ChartLog->Data(IndexOf(TpsLog));
     const int32_t tpsValue = taken < tps.size() ? static_cast<int32_t>(tps[taken].y()) : 0;
-    if (SettingsTable) SettingsTable->ApplyLogPoint(mafValue, picked, tpsValue, 1);
-    return true;
+    return TLogPick{mafValue, picked, tpsValue};
 }
