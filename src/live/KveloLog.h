@@ -58,6 +58,10 @@ public:
     // Stops the live timer and the reader, sends "fius", smooths O2 and draws the log charts.
     // A failed send raises to the sender of BusLiveStop.
     void StopLog();
+    // Live data runs: from a live start until its stop and the end of its reader. Unlike the
+    // transport's PortIdle, which the reader gives back between frames, this holds for the whole
+    // run. UI thread.
+    bool LiveRunning() const;
     // Every 100 ms while live data runs: the latest sample as BusLiveValues, once a sample exists
     // and while no reconnection is pending.
     void LiveTimerTick();

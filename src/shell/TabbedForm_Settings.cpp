@@ -53,6 +53,8 @@ void TTabbedForm::ReadTab_aniFinish(platform::Animation& Sender)
     case 1:
     case 3: {
         Sender.SetEnabled(false);
+        // As after a read: a store that did not start (no link, a worker on the link) keeps
+        // the backup and the preset choice, and its message box is the last word.
         const bool started = SettingsTable->WriteToConverter();
         if (started) {
             SettingsTable->BackupSettings();
