@@ -109,7 +109,7 @@ void TTabbedForm::FormCreate(QObject*)
     SettingsTable = new Table(this);
     SettingsTable->InitTableChart(
         TableChart, true, true, QStringLiteral("Tab1"), 0xFFFF0000, QStringLiteral("Tab2"), 0xFF0000FF,
-        {SmoothMaf_nb, SmoothTps_nb, SmoothRpm_nb, MafTime_nb, Treshold_nb, EnrichmentFactor_nb,
+        {SmoothTps_nb, SmoothMaf_nb, SmoothRpm_nb, MafTime_nb, Treshold_nb, EnrichmentFactor_nb,
          EnleanmentFactor_nb, TpsThreshold_nb},
         [this](QString Text) { ToastMessage_On(std::move(Text)); },
         [this](QString Text) { ToastMessage_Off(std::move(Text)); });
