@@ -107,6 +107,8 @@ void TKveloLog::StopLog()
     DrawWindow(ViewStep);
 }
 
+bool TKveloLog::LiveRunning() const { return !Stopped || (Thread && !Thread->Ended.load()); }
+
 void TKveloLog::LiveTimerTick()
 {
     if (!Rxtx || (Rxtx->BtMethod && Rxtx->BtMethod->ResumeStreamRequest.load())) return;  // a reconnection is pending
