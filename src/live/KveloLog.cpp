@@ -31,6 +31,7 @@ TKveloLog::TKveloLog(QObject*, TKveloBroadcaster* Broadcaster_, TRXTX* Rxtx_, Ta
 TKveloLog::~TKveloLog()
 {
     if (LiveTimer) LiveTimer->SetEnabled(false);
+    if (Thread) Thread->LoggerGone = true;
     if (!StopReader(ReaderEndWaitMs)) qWarning("The live data reader did not end in time");
 }
 

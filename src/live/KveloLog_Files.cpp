@@ -2,10 +2,9 @@
 #include "live/DataLogFile.h"
 #include "live/KveloLog.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSave.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 const QString TKveloLog::NotALogText = QStringLiteral(
     "The file is not a data log.\n\n"
@@ -37,27 +36,14 @@ void TKveloLog::SaveLog(const QString& FileName)
     QString name = FileName;
     if (!name.endsWith(QStringLiteral(".log"), Qt::CaseSensitive)) name += QStringLiteral(".log");
 
-    // The old file goes only when the new one is complete: the new bytes are written beside it
-    // and take its place in one step. What could not be deleted is not replaced either.
-    const QFileInfo existing(name);
-    if (existing.exists() && (!existing.isFile() || !existing.isWritable())) {
-        platform::ShowMessage(CannotDeleteText);
-        return;
-    }
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
-        platform::ShowMessage(NoPermissionText);
-        return;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        platform::ShowMessage(reason);
-        return;
-    }
-    if (!file.commit()) {
-        platform::ShowMessage(file.errorString());
-        return;
+    // The old file goes only when the new one is complete.
+    using Status = platform::FileSaveResult::Status;
+    const platform::FileSaveResult saved = platform::SaveFileWhole(name, bytes);
+    switch (saved.Result) {
+    case Status::Saved: break;
+    case Status::CannotReplace: platform::ShowMessage(CannotDeleteText); return;
+    case Status::CannotCreate: platform::ShowMessage(NoPermissionText); return;
+    case Status::WriteFailed: platform::ShowMessage(saved.Error); return;
     }
     LogFileName = name;
 }

@@ -176,6 +176,8 @@ public:
     // (RedrawDashChart, with the live commands above, draws DashChart: learned points, the
     // correction window's two lines and the live points.)
 
+    // The airflow table's eight number boxes, the TPS smoothing first; kept, never read here.
+    std::vector<QDoubleSpinBox*> ParamBoxes;
     std::vector<QPushButton*> LegendButtons;
     std::vector<int32_t> TabCurve;
     std::vector<int32_t> CellVectorA, CellVectorB, PointVectorA, Learned, PointVectorB;
@@ -201,7 +203,6 @@ public:
 private:
     platform::Chart* TableChart_ = nullptr;
     platform::Chart* DashChart_ = nullptr;
-    std::vector<QDoubleSpinBox*> Boxes_;
     // A command whose link a worker holds: sent when it ends. Returns false when the command
     // may go out now.
     bool HoldOrRefuse(const QByteArray& Command, bool Apply);
