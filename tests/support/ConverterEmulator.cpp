@@ -141,6 +141,22 @@ void LinkSocket::Send(const QByteArray& bytes)
     if (converter_ && connection >= 0) converter_->Answer(connection);
 }
 
+QByteArray LinkSocket::Receive(int timeoutMs)
+{
+    const int connection = connection_;
+    if (!converter_ || connection < 0) return FdSocket::Receive(timeoutMs);
+    // While the program waits, what the converter owes it by now (a frame, a progress byte, a
+    // late reply) also goes out from here, so that its thread being held up delays nothing.
+    constexpr int SliceMs = 10;
+    const platform::Stopwatch watch = platform::Stopwatch::StartNew();
+    for (;;) {
+        converter_->Answer(connection);
+        const qint64 left = timeoutMs - watch.ElapsedMs();
+        const QByteArray received = FdSocket::Receive(static_cast<int>(std::clamp<qint64>(left, 0, SliceMs)));
+        if (!received.isEmpty() || left <= 0) return received;
+    }
+}
+
 ConverterEmulator::~ConverterEmulator()
 {
     stop_ = true;
@@ -520,10 +536,10 @@ void ConverterEmulator::Queue(Session& s, const QByteArray& bytes, Clock::time_p
 
 void ConverterEmulator::Write(Session& s, const QByteArray& bytes)
 {
+    const Clock::time_point now = Clock::now();  // before the bytes can reach the program
     const ssize_t n = ::send(s.Fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) s.Closed = true;
     if (n > 0) {
-        const Clock::time_point now = Clock::now();
         std::lock_guard lock(mutex_);
         for (ssize_t i = 0; i < n; ++i) sent_.push_back({static_cast<uint8_t>(bytes[static_cast<qsizetype>(i)]), now, s.Index});
     }

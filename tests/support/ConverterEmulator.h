@@ -11,9 +11,10 @@
 // The real device answers within a byte's time and sees each command the moment it arrives;
 // a thread on a loaded machine may be held up for longer than the program's lowered timeouts.
 // So a program-side socket made by LinkSocket reports each write as it enters the link: the
-// converter dates the bytes by that moment and answers them at once, on the writer's thread.
-// Bytes from elsewhere (a test's own socket, the BlueZ stand-in) are dated and answered when the
-// converter's own thread reads them.
+// converter dates the bytes by that moment and answers them at once, on the writer's thread; and
+// while the program waits for input, what is due by then (a frame, a progress byte, a late
+// reply) goes out from the waiting thread too. Bytes from elsewhere (a test's own socket, the
+// BlueZ stand-in) are dated and answered when the converter's own thread reads them.
 //
 //   "fius"                      stop the live stream; no reply
 //   "fiusfiuv"                  reply: version byte, Ref state byte
@@ -206,6 +207,7 @@ class LinkSocket final : public platform::bt::FdSocket {
 public:
     LinkSocket(std::shared_ptr<ConverterEmulator> converter, std::function<int(int& connection)> open);
     void Send(const QByteArray& bytes) override;
+    QByteArray Receive(int timeoutMs) override;
 
 private:
     std::shared_ptr<ConverterEmulator> converter_;
