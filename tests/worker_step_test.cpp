@@ -33,8 +33,7 @@ public:
     OneStepWorker(std::atomic<bool>& stop, std::atomic<int>& looks, std::atomic<bool>& stepRan,
                   std::atomic<bool>& wentOn)
         : WorkerThread(QStringLiteral("OneStep")), Stop(stop), Looks(looks), StepRan(stepRan), WentOn(wentOn)
-    {
-    }
+    {}
 
 protected:
     bool StopAsked() const override
