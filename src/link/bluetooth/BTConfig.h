@@ -132,7 +132,7 @@ private:
     // platform::RunOnUiThread with the tasks' stop request: a step not begun is given up with
     // WorkerStopped once CancelTasks has asked the tasks to stop.
     void RunOnUi(const std::function<void()>& Fn);
-    // Raise WorkerStopped on a stop request (Pause: also one that comes while it waits).
+    // Raises WorkerStopped on a stop request; Pause also on one that comes while it waits.
     void CheckStop() const;
     void Pause(int Ms);
 
