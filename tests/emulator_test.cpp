@@ -267,9 +267,10 @@ TEST_F(EmulatorTest, FaultsShapeTheReplies)
     faults = {};
     faults.ReplyDelayMs = 1500;
     converter.SetFaults(faults);
+    const platform::Stopwatch sent = platform::Stopwatch::StartNew();
     socket->Send("fiusfiuv");
-    EXPECT_TRUE(socket->Receive(1000).isEmpty());
-    EXPECT_EQ(ReceiveBytes(2), QByteArray("\x25\x00", 2));
+    EXPECT_EQ(ReceiveBytes(2, 3000), QByteArray("\x25\x00", 2));
+    EXPECT_GE(sent.ElapsedMs(), 1500);
 
     faults = {};
     faults.Silent = true;
