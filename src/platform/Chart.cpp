@@ -380,19 +380,29 @@ int Chart::AddLineSeries(const QString& name, uint32_t argb, double width, bool 
     chart()->addSeries(line);
     line->attachAxis(EnsureAxis(Axis::Bottom));
     line->attachAxis(EnsureAxis(Axis::Left));
-    series_.push_back({line, {}, sortedX, argb, width});
+    Series s{};
+    s.line = line;
+    s.sortedX = sortedX;
+    s.colour = argb;
+    s.width = width;
+    series_.push_back(std::move(s));
     return SeriesCount() - 1;
 }
 
 void Chart::ClearSeries(int index)
 {
-    series_.at(static_cast<size_t>(index)).data.clear();
+    Series& s = series_.at(static_cast<size_t>(index));
+    s.data.clear();
+    s.dirty = true;
     Changed();
 }
 
 void Chart::ClearAllSeries()
 {
-    for (Series& s : series_) s.data.clear();
+    for (Series& s : series_) {
+        s.data.clear();
+        s.dirty = true;
+    }
     Changed();
 }
 
@@ -406,6 +416,7 @@ void Chart::AddPoint(int index, double x, double y)
                                          [](double v, const QPointF& p) { return v < p.x(); });
         s.data.insert(at, QPointF(x, y));
     }
+    s.dirty = true;
     Changed();
 }
 
@@ -431,6 +442,7 @@ void Chart::SetSeriesActive(int index, bool on)
     if (s.active == on) return;
     s.active = on;
     s.line->setVisible(on);
+    s.dirty = true;
     Changed();
 }
 
@@ -457,8 +469,15 @@ void Chart::EndUpdate()
 void Chart::Changed()
 {
     if (updating_ > 0) return;
+    // Only the series whose data changed are handed over again, unless the view moved: Qt
+    // Charts then repaints just where those series were and are.
+    const chartmath::View before = CurrentView();
     FitAutomatic();
-    Draw();
+    const chartmath::View after = CurrentView();
+    const bool moved = before.XMin != after.XMin || before.XMax != after.XMax || before.YMin != after.YMin ||
+                       before.YMax != after.YMax;
+    for (Series& s : series_)
+        if (moved || s.dirty) DrawSeries(s);
 }
 
 void Chart::Draw()
@@ -469,6 +488,7 @@ void Chart::Draw()
 
 void Chart::DrawSeries(Series& s)
 {
+    s.dirty = false;
     QList<QPointF> shown;
     if (!s.sortedX || !bottom_) {
         shown = QList<QPointF>(s.data.begin(), s.data.end());
@@ -482,6 +502,9 @@ void Chart::DrawSeries(Series& s)
         const std::vector<QPointF> thin = chartmath::ThinPerColumn(s.data, first, last, xMin, xMax, columns);
         shown = QList<QPointF>(thin.begin(), thin.end());
     }
+    // The same points again would only repaint the series.
+    if (shown == s.shown) return;
+    s.shown = shown;
     s.line->replace(shown);
 }
 

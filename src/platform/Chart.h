@@ -144,7 +144,7 @@ private:
     QValueAxis* EnsureAxis(Axis axis);
     void ApplyTheme(QValueAxis* axis);
     void ApplyGradient();
-    void Changed();          // data changed: automatic ranges, then draw
+    void Changed();          // data changed: automatic ranges, then draw what changed
     void FitAutomatic();
     void SetView(const chartmath::View& v);
     void Draw();
@@ -161,6 +161,8 @@ private:
         double width;
         bool active = true;
         bool markers = false;
+        bool dirty = true;  // data changed since the series was last handed to Qt Charts
+        QList<QPointF> shown;  // what Qt Charts holds
     };
     std::vector<Series> series_;
     QValueAxis* bottom_ = nullptr;

@@ -1,0 +1,675 @@
+// tps_bench: the program's speed and memory figures, each printed with its goal and their ratio.
+//
+//   tps_bench                 every scenario, each in a fresh process of its own
+//   tps_bench NAME...         the named scenarios (see the list below)
+//   tps_bench --shots DIR     screenshots of every page in fixed states, into DIR
+//   tps_bench --compare A B   the screenshots of two folders, pixel for pixel
+//
+// Build it in Release (see the README). It runs offscreen; the CPU figures leave the converter
+// emulator's threads out.
+#include "BenchKit.h"
+#include "BenchProgram.h"
+
+#include "common/Kvelobroadcaster.h"
+#include "live/KveloLog.h"
+#include "live/LiveFrame.h"
+#include "live/LogThread.h"
+#include "live/Oxygensensor.h"
+#include "platform/Application.h"
+#include "platform/Chart.h"
+#include "shell/File.h"
+
+#include <QChartView>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <atomic>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cstdio>
+#include <map>
+#include <thread>
+
+namespace {
+
+using namespace bench;
+
+constexpr std::size_t kTenHours = 10 * 3600 * 50;  // samples at 50 frames a second
+
+// Runs the real event loop (not a polling one) for a while, as the program idles in it.
+void RunEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// CPU time of the process without the emulator's threads.
+double ProgramCpuMs() { return ProcessCpuMs() - ThreadsCpuMs("emulator"); }
+
+// ---- 1. CPU with live data on the dashboard, on the log page, and connected and idle -----------
+
+void CpuFigure(Program& p, const char* name, double goal, int seconds, const QString& note)
+{
+    RunEventLoop(3000);  // settle
+    const auto wakeups = [] {
+        QFile f(QStringLiteral("/proc/self/status"));
+        f.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:")) return line.mid(24).trimmed().toLongLong();
+        return 0LL;
+    };
+    const long long wake0 = wakeups();
+    const QString before = ThreadsCpuTable();
+    const double wall0 = WallMs(), cpu0 = ProgramCpuMs();
+    RunEventLoop(seconds * 1000);
+    const double wall = WallMs() - wall0, cpu = ProgramCpuMs() - cpu0;
+    std::printf("threads before: %s\nthreads after:  %s\nUI thread wakeups: %.1f a second\n", qPrintable(before),
+                qPrintable(ThreadsCpuTable()), (wakeups() - wake0) * 1000.0 / wall);
+    Report({name, 100.0 * cpu / wall, "% of a core", Goal::AtMost, goal, note});
+}
+
+void CpuDashboard()
+{
+    Program p;
+    p.Connect();
+    p.StartLive();
+    CpuFigure(p, "cpu_live_dashboard", 1.0, 20, QStringLiteral("live data at 50 frames/s, dashboard shown"));
+}
+
+void CpuLogPage()
+{
+    Program p;
+    p.Connect();
+    p.StartLive();
+    p.ShowPage(p.Form->TabItem3);
+    CpuFigure(p, "cpu_live_log_page", 0.3, 20, QStringLiteral("live data at 50 frames/s, log page shown"));
+}
+
+void CpuIdle()
+{
+    Program p;
+    p.Connect();
+    CpuFigure(p, "cpu_connected_idle", 0.1, 30, QStringLiteral("connected, no live data, dashboard shown"));
+}
+
+// Which widgets paint, and how often, during live data (a census, no goal).
+void PaintCensus(bool logPage)
+{
+    Program p;
+    p.Connect();
+    p.StartLive();
+    if (logPage) p.ShowPage(p.Form->TabItem3);
+    RunEventLoop(2000);
+    struct Census : QObject {
+        std::map<QString, int> paints;
+        std::map<QString, qint64> area;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() != QEvent::Paint) return false;
+            QString name = o->objectName();
+            if (name.isEmpty() && o->parent()) name = o->parent()->objectName() + QStringLiteral("/");
+            name += QStringLiteral(" (") + QString::fromLatin1(o->metaObject()->className()) + QStringLiteral(")");
+            ++paints[name];
+            for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) area[name] += qint64(r.width()) * r.height();
+            return false;
+        }
+    } census;
+    qApp->installEventFilter(&census);
+    const int seconds = 5;
+    RunEventLoop(seconds * 1000);
+    qApp->removeEventFilter(&census);
+    for (const auto& [name, n] : census.paints)
+        std::printf("%7.2f paints/tick %9.0f px/tick  %s\n", n / (seconds * 10.0), census.area[name] / (seconds * 10.0),
+                    qPrintable(name));
+}
+
+// The UI thread's cost of one live-values tick, painting included (no goal: a breakdown).
+void LiveValues(Program& p, int angle, int out1, int out2, int at, int o2);
+void TickCost()
+{
+    Program p(true);
+    const auto cost = [&](const char* what, const std::function<int(int)>& angle) {
+        for (int i = 0; i < 20; ++i) LiveValues(p, angle(i), 300, 700, 128, 120);
+        for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
+        const int ticks = 400;
+        const double c0 = ThreadCpuMs();
+        for (int i = 0; i < ticks; ++i) {
+            LiveValues(p, angle(i), 300, 700, 128, 120);
+            for (int k = 0; k < 2; ++k) QCoreApplication::processEvents();
+        }
+        std::printf("%-44s %7.3f ms CPU a tick\n", what, (ThreadCpuMs() - c0) / ticks);
+    };
+    const auto moving = [](int i) { return 100 + (i % 50) * 5; };
+    const auto still = [](int) { return 455; };
+    const auto part = [&](const char* what, const std::function<void(int)>& step) {
+        const int ticks = 400;
+        const double c0 = ThreadCpuMs();
+        for (int i = 0; i < ticks; ++i) {
+            step(i);
+            for (int k = 0; k < 2; ++k) QCoreApplication::processEvents();
+        }
+        std::printf("%-44s %7.3f ms CPU a tick\n", what, (ThreadCpuMs() - c0) / ticks);
+    };
+    part("dashboard, the angle's number box alone", [&](int i) { p.Form->TPSAngle_numbox->setValue(moving(i) / 10.0); });
+    part("dashboard, the angle line alone", [&](int i) {
+        platform::Chart* c = p.Form->TracksChart;
+        c->BeginUpdate();
+        c->ClearSeries(4);
+        c->AddPoint(4, moving(i) / 10.0, 0);
+        c->AddPoint(4, moving(i) / 10.0, 5.5);
+        c->EndUpdate();
+    });
+    part("dashboard, an output's text alone", [&](int i) { p.Form->Out1_lbl->setText(QString::number(i % 50)); });
+    cost("dashboard, angle moving", moving);
+    cost("dashboard, nothing changes", still);
+    p.ShowPage(p.Form->TabItem3);
+    cost("log page, angle moving", moving);
+    cost("log page, nothing changes", still);
+}
+
+// What waking up costs on this machine, whatever the program does when awake: a thread woken by
+// 19 bytes on a socket 50 times a second (as the frame reader is), and the UI thread woken by a
+// timer 10 times a second (as by the live-values tick). No goal: the floor under the CPU figures.
+void WakeupFloor()
+{
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) Fail(QStringLiteral("no socket pair"));
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        NameThisThread("emulator");
+        const uint8_t frame[19] = {};
+        while (!done.load()) {
+            (void)::send(fds[0], frame, sizeof frame, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    std::atomic<double> readerCpu{0};
+    std::thread reader([&] {
+        NameThisThread("floor-reader");
+        const double c0 = ThreadCpuMs();
+        uint8_t buffer[4096];
+        while (!done.load()) {
+            pollfd p{fds[1], POLLIN, 0};
+            if (::poll(&p, 1, 200) > 0) (void)::recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT);
+        }
+        readerCpu = ThreadCpuMs() - c0;
+    });
+    QTimer tick;
+    int ticks = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(100);
+    const int seconds = 20;
+    const double c0 = ThreadCpuMs(), w0 = WallMs();
+    RunEventLoop(seconds * 1000);
+    const double ui = ThreadCpuMs() - c0, wall = WallMs() - w0;
+    done = true;
+    reader.join();
+    writer.join();
+    ::close(fds[0]);
+    ::close(fds[1]);
+    Report({"floor_reader_wakeups", 100.0 * readerCpu.load() / wall, "% of a core", Goal::None, 0,
+            QStringLiteral("a thread that only receives 19 bytes 50 times a second")});
+    Report({"floor_ui_ticks", 100.0 * ui / wall, "% of a core", Goal::None, 0,
+            QStringLiteral("the UI thread's event loop woken by an empty 100 ms timer (%1 ticks)").arg(ticks)});
+}
+
+// ---- 2. The stop after a 10-hour recording -----------------------------------------------------
+
+// Records ten hours (the frames the reader would have decoded) while live data runs.
+void RecordTenHours(Program& p)
+{
+    for (std::size_t done = 0; done < kTenHours; done += 100000) {
+        p.Record(std::min<std::size_t>(100000, kTenHours - done));
+        QCoreApplication::processEvents();
+    }
+    PumpFor(500);
+}
+
+// The longest single step of the UI thread over a while (an event loop pass).
+double LongestStepMs(int ms)
+{
+    double longest = 0;
+    const double end = WallMs() + ms;
+    while (WallMs() < end) {
+        const double t = WallMs();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        longest = std::max(longest, WallMs() - t);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return longest;
+}
+
+void StopStall()
+{
+    Program p;
+    p.Connect();
+    p.StartLive();
+    RecordTenHours(p);
+    const std::size_t n = p.Form->Logger->SampleCount();
+    const double t0 = WallMs(), cpu0 = ThreadCpuMs();
+    p.Form->StartStop_rectClick(p.Form->StartStop_rect);
+    const double stop = WallMs() - t0, stopCpu = ThreadCpuMs() - cpu0;
+    const double after = LongestStepMs(1000);
+    Report({"stop_stall_10h", std::max(stop, after), "ms", Goal::AtMost, 50,
+            QStringLiteral("UI thread at the stop of %1 samples: the stop %2 ms (%3 ms CPU), then the longest event %4 ms")
+                .arg(n)
+                .arg(stop, 0, 'f', 1)
+                .arg(stopCpu, 0, 'f', 1)
+                .arg(after, 0, 'f', 1)});
+}
+
+// ---- 3. Saving during live data -----------------------------------------------------------------
+
+void SaveDuringLive()
+{
+    Program p;
+    p.Connect();
+    p.StartLive();
+    RecordTenHours(p);
+
+    // A probe takes the channels' lock as the reader does, every millisecond, and keeps its
+    // longest wait.
+    std::atomic<bool> done{false};
+    std::atomic<int> probes{0};
+    double longest = 0;
+    TKveloLog* logger = p.Form->Logger;
+    std::thread probe([&] {
+        while (!done.load()) {
+            const double t = WallMs();
+            (void)logger->SampleCount();
+            longest = std::max(longest, WallMs() - t);
+            ++probes;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    while (probes.load() < 10) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const double t0 = WallMs();
+    logger->SaveLog(p.Path(QStringLiteral("during-live")));
+    const double save = WallMs() - t0;
+    done = true;
+    probe.join();
+    const qint64 size = QFileInfo(p.Path(QStringLiteral("during-live.log"))).size();
+    if (size < static_cast<qint64>(15 * kTenHours)) Fail(QStringLiteral("the save wrote %1 bytes").arg(size));
+    Report({"save_live_lock_wait", longest, "ms", Goal::AtMost, 20,
+            QStringLiteral("longest wait for the channels' lock while a 10-hour record (%1 MB) is saved in %2 ms")
+                .arg(size / 1e6, 0, 'f', 1)
+                .arg(save, 0, 'f', 0)});
+}
+
+// ---- 4. Memory: opening logs, and what a recording holds per sample -----------------------------
+
+void OpenMemory()
+{
+    if (!HeapCounted()) Fail(QStringLiteral("the heap is not counted in this build"));
+    Program p(true);
+    const QString a = p.Path(QStringLiteral("a.log")), b = p.Path(QStringLiteral("b.log"));
+    WriteLog(a, kTenHours, 1);
+    WriteLog(b, kTenHours, 2);
+    TKveloLog* logger = p.Form->Logger;
+    logger->ClearChannels();
+    PumpFor(100);
+    const int64_t base = HeapInUse();
+
+    ResetHeapPeak();
+    logger->OpenLog(a);
+    const int64_t firstPeak = HeapPeak();
+    PumpFor(100);
+    const int64_t first = HeapInUse() - base;
+
+    ResetHeapPeak();
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");  // the peak resident set starts again
+    clear.close();
+    logger->OpenLog(b);
+    const int64_t peak = HeapPeak();
+    PumpFor(100);
+    const int64_t record = HeapInUse() - base;
+    if (logger->SampleCount() != kTenHours) Fail(QStringLiteral("the log did not open"));
+
+    Report({"open_peak_replacing", static_cast<double>(peak - base) / static_cast<double>(record), "x record", Goal::AtMost,
+            1.3,
+            QStringLiteral("peak heap while a 10-hour log replaces another: %1 MB over a record of %2 MB (%3 bytes/sample)")
+                .arg((peak - base) / 1e6, 0, 'f', 1)
+                .arg(record / 1e6, 0, 'f', 1)
+                .arg(static_cast<double>(record) / kTenHours, 0, 'f', 1)});
+    Report({"open_peak_first", static_cast<double>(firstPeak - base) / static_cast<double>(first), "x record",
+            Goal::AtMost, 1.3, QStringLiteral("the same for the first log opened")});
+    Report({"open_process_rss", static_cast<double>(PeakRssKb()) / 1024.0, "MB", Goal::None, 0,
+            QStringLiteral("the process's peak resident set while the second log opens (now %1 MB)")
+                .arg(RssKb() / 1024.0, 0, 'f', 1)});
+}
+
+// The reader's per-frame work (CRC check, decode, append) on a logger of its own; the heap it
+// keeps per sample over ten hours.
+void Recording()
+{
+    TKveloBroadcaster bus(nullptr);
+    TKveloLog logger(nullptr, &bus, nullptr, nullptr);
+    std::vector<std::array<uint8_t, 19>> frames;
+    for (uint32_t i = 0; i < 65536; ++i) frames.push_back(EmulatorFrame(i));
+    const int64_t base = HeapInUse();
+    const double cpu0 = ThreadCpuMs();
+    for (std::size_t k = 0; k < kTenHours; ++k) {
+        const uint8_t* frame = frames[k & 0xFFFF].data();
+        if (!LiveFrameCrcOk(frame)) Fail(QStringLiteral("a frame with a wrong CRC"));
+        logger.AppendSample(TLogThread::FrameSample(frame, false));
+    }
+    const double cpu = ThreadCpuMs() - cpu0;
+    const int64_t held = HeapInUse() - base;
+    Report({"decode_append_rate", kTenHours / (cpu / 1000.0), "frames/s", Goal::AtLeast, 5e6,
+            QStringLiteral("CRC check, decode and append of %1 frames: %2 ms of CPU").arg(kTenHours).arg(cpu, 0, 'f', 0)});
+    if (HeapCounted())
+        Report({"recording_bytes_per_sample", static_cast<double>(held) / kTenHours, "bytes", Goal::AtMost, 18,
+                QStringLiteral("heap held by a 10-hour recording of the emulator's frames")});
+}
+
+// ---- 5. Panning the log charts ------------------------------------------------------------------
+
+struct PanResult {
+    double cpuMs;
+    double wallMs;
+    int paints;
+};
+
+// Drags ChartLog with the scroll button, `steps` moves of 6 pixels, each drawn before the next.
+PanResult Pan(Program& p, int steps)
+{
+    QWidget* viewport = p.Form->ChartLog->view()->viewport();
+    int paints = 0;
+    struct Counter : QObject {
+        int* n;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) ++*n;
+            return false;
+        }
+    } counter;
+    counter.n = &paints;
+    viewport->installEventFilter(&counter);
+    const auto button = p.Form->ChartLog->ScrollButton() == platform::Chart::MouseButton::Right ? Qt::RightButton
+                                                                                                 : Qt::LeftButton;
+    QPointF at(viewport->width() * 0.7, viewport->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), button, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    QCoreApplication::processEvents();
+    double cpu = 0, wall = 0;
+    for (int i = 0; i < steps; ++i) {
+        at.rx() -= 6;
+        const double w0 = WallMs(), c0 = ThreadCpuMs();
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, button, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
+        cpu += ThreadCpuMs() - c0;
+        wall += WallMs() - w0;
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), button, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &release);
+    QCoreApplication::processEvents();
+    viewport->removeEventFilter(&counter);
+    return {cpu / steps, wall / steps, paints};
+}
+
+void PanLog()
+{
+    Program p(true);
+    const QString a = p.Path(QStringLiteral("a.log"));
+    WriteLog(a, kTenHours, 1);
+    p.Form->Logger->OpenLog(a);
+    p.ShowPage(p.Form->TabItem3);
+    // Zoomed in on ten minutes, where the thinned curves have their full detail.
+    p.Form->ChartLog->ZoomTo(3600000, 4200000, p.Form->ChartLog->AxisMin(platform::Chart::Axis::Left),
+                             p.Form->ChartLog->AxisMax(platform::Chart::Axis::Left));
+    PumpFor(200);
+    const PanResult plain = Pan(p, 30);
+
+    std::vector<QPushButton*>& buttons = p.Form->Logger->Charts.SeriesButtons;
+    for (QPushButton* b : buttons) {
+        if (b->isChecked()) continue;
+        b->setChecked(true);
+        p.Form->Logger->Charts.SeriesToggleClick(b);
+    }
+    PumpFor(200);
+    const PanResult all = Pan(p, 30);
+    Report({"pan_all_series_markers", all.cpuMs, "ms/step", Goal::AtMost, 30,
+            QStringLiteral("UI thread CPU per pan step, 13 series with point markers (wall %1 ms, %2 paints)")
+                .arg(all.wallMs, 0, 'f', 1)
+                .arg(all.paints)});
+    Report({"pan_default_view", plain.cpuMs, "ms/step", Goal::None, 0,
+            QStringLiteral("the same with the default series, no markers (wall %1 ms, %2 paints)")
+                .arg(plain.wallMs, 0, 'f', 1)
+                .arg(plain.paints)});
+}
+
+// ---- 6. Start-up to the first paint ---------------------------------------------------------------
+
+double g_mainStartMs = 0;
+
+void Startup()
+{
+    testsupport::FakeMedia media;
+    testsupport::FakeDialogs dialogs;
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    bool painted = false;
+    double paintedAt = 0;
+    struct Watch : QObject {
+        bool* painted;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) *painted = true;
+            return false;
+        }
+    } watch;
+    watch.painted = &painted;
+
+    auto* form = new TTabbedForm();
+    TabbedForm = form;
+    form->installEventFilter(&watch);
+    form->FormCreate(form);
+    File_frm = new TFile_frm();
+    File_frm->hide();
+    form->show();
+    while (!painted) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    paintedAt = WallMs();
+    Report({"startup_first_paint", paintedAt - g_mainStartMs, "ms", Goal::AtMost, 1150,
+            QStringLiteral("from the program's start to the window's first paint (a 1000 ms wait included)")});
+    delete form;
+    TabbedForm = nullptr;
+    delete File_frm;
+    File_frm = nullptr;
+}
+
+// ---- screenshots ----------------------------------------------------------------------------------
+
+// The pixels in which two pictures of one size differ, and the rectangle around them.
+QString Difference(const QImage& x, const QImage& y, int* count = nullptr)
+{
+    if (x.size() != y.size()) return QStringLiteral("different size");
+    int pixels = 0;
+    QRect box;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col)
+            if (x.pixel(col, row) != y.pixel(col, row)) {
+                ++pixels;
+                box |= QRect(col, row, 1, 1);
+            }
+    if (count) *count = pixels;
+    if (pixels == 0) return QStringLiteral("same");
+    return QStringLiteral("%1 pixels differ in (%2,%3) %4x%5").arg(pixels).arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
+}
+
+void Shot(Program& p, const QString& dir, const QString& name)
+{
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    // What the window shows (its backing store, after every partial repaint so far) and a fresh
+    // rendering of the whole window: the two must not differ.
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(p.Form->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage fresh = p.Form->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    shown.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    fresh.save(QDir(dir).filePath(name + QStringLiteral(".fresh.png")));
+    if (shown != fresh)
+        std::printf("note: %s: the window differs from a fresh rendering: %s\n", qPrintable(name),
+                    qPrintable(Difference(shown, fresh)));
+}
+
+void LiveValues(Program& p, int angle, int out1, int out2, int at, int o2)
+{
+    LiveValuesMessage m;
+    m.O2Value = o2;
+    O2Gauge(o2, 0, m.O2GaugeValue, m.O2Colour, m.O2Text);
+    const int32_t raw[8] = {1, angle, o2 << 2, out1, out2, at, 6, 7};
+    for (int i = 0; i < 8; ++i) m.Raw[i] = raw[i];
+    p.Form->Broadcaster->Broadcast(&m);
+}
+
+int Shots(const QString& dir)
+{
+    QDir().mkpath(dir);
+    Program p(true);
+    Shot(p, dir, "01-dashboard");
+    LiveValues(p, 455, 300, 700, 128, 120);
+    Shot(p, dir, "02-dashboard-live");
+    LiveValues(p, 120, 512, 0, 40, 200);
+    Shot(p, dir, "03-dashboard-live-moved");
+    LiveValues(p, 120, 512, 0, 40, 200);
+    Shot(p, dir, "04-dashboard-live-same");
+    LiveValues(p, 880, 1023, 1023, 255, 10);
+    Shot(p, dir, "05-dashboard-live-full");
+    p.ShowPage(p.Form->TabItem1);
+    Shot(p, dir, "06-connection");
+    p.ShowPage(p.Form->TabItem2);
+    Shot(p, dir, "07-table");
+    p.ShowPage(p.Form->TabItem5);
+    Shot(p, dir, "08-more");
+    p.ShowPage(p.Form->TabItem3);
+    Shot(p, dir, "09-log-empty");
+    const QString log = p.Path(QStringLiteral("shots.log"));
+    WriteLog(log, 30000, 3);
+    p.Form->Logger->OpenLog(log);
+    Shot(p, dir, "10-log-loaded");
+    for (QPushButton* b : p.Form->Logger->Charts.SeriesButtons) {
+        if (b->isChecked()) continue;
+        b->setChecked(true);
+        p.Form->Logger->Charts.SeriesToggleClick(b);
+    }
+    Shot(p, dir, "11-log-all-series-markers");
+    p.Form->ChartLog->ScrollByPixels(-40, 0);
+    Shot(p, dir, "12-log-panned");
+    p.ShowPage(p.Form->TabItem4);
+    LiveValues(p, 300, 100, 200, 20, 60);
+    Shot(p, dir, "13-dashboard-after-pages");
+    return 0;
+}
+
+int Compare(const QString& a, const QString& b)
+{
+    int differ = 0;
+    const QStringList names = QDir(a).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        const QImage x(QDir(a).filePath(name)), y(QDir(b).filePath(name));
+        if (y.isNull()) {
+            std::printf("%s: missing in %s\n", qPrintable(name), qPrintable(b));
+            ++differ;
+            continue;
+        }
+        int pixels = -1;
+        std::printf("%s: %s\n", qPrintable(name), qPrintable(Difference(x, y, &pixels)));
+        differ += pixels != 0 ? 1 : 0;
+    }
+    std::printf("%d of %lld screenshots differ\n", differ, static_cast<long long>(names.size()));
+    return differ == 0 ? 0 : 1;
+}
+
+// ---- the runner --------------------------------------------------------------------------------------
+
+struct Scenario {
+    const char* name;
+    void (*run)();
+    const char* what;
+};
+
+const Scenario kScenarios[] = {
+    {"startup", Startup, "start-up to the first paint"},
+    {"recording", Recording, "decode-and-append rate, heap per recorded sample"},
+    {"cpu_dashboard", CpuDashboard, "CPU, live data with the dashboard shown"},
+    {"cpu_log_page", CpuLogPage, "CPU, live data with the log page shown"},
+    {"cpu_idle", CpuIdle, "CPU, connected and idle"},
+    {"paint_census", [] { PaintCensus(false); }, "which widgets paint during live data (no goal)"},
+    {"floor", WakeupFloor, "what bare wakeups cost on this machine (no goal)"},
+    {"tick_cost", TickCost, "the UI thread's cost of one live-values tick (no goal)"},
+    {"paint_census_log", [] { PaintCensus(true); }, "the same with the log page shown (no goal)"},
+    {"stop", StopStall, "UI stall at the stop of a 10-hour recording"},
+    {"save", SaveDuringLive, "reader's wait for the lock while saving during live data"},
+    {"open", OpenMemory, "peak memory while opening 10-hour logs"},
+    {"pan", PanLog, "log chart pan step, all series with markers"},
+};
+
+int RunChildren(const QStringList& names)
+{
+    std::vector<QString> lines;
+    int failures = 0;
+    for (const QString& name : names) {
+        std::printf("-- %s\n", qPrintable(name));
+        std::fflush(stdout);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run"), name});
+        child.waitForFinished(-1);
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(QStringLiteral("FIGURE|")) || line.startsWith(QStringLiteral("FAILED|"))) lines.push_back(line);
+            std::printf("   %s\n", qPrintable(line));
+        }
+        if (child.exitCode() != 0) ++failures;
+    }
+    std::printf("\n%-28s %14s %-12s %10s %8s  %s\n", "figure", "value", "unit", "goal", "ratio", "");
+    for (const QString& line : lines) {
+        const QStringList f = line.split('|');
+        if (f[0] == QStringLiteral("FAILED")) {
+            std::printf("FAILED: %s\n", qPrintable(f.value(1)));
+            continue;
+        }
+        std::printf("%-28s %14s %-12s %10s %8s  %s\n", qPrintable(f[1]), qPrintable(f[2]), qPrintable(f[3]),
+                    qPrintable(f[4]), qPrintable(f[5]), qPrintable(f[6]));
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    g_mainStartMs = WallMs();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::Application app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+
+    if (args.value(0) == QStringLiteral("--run")) {
+        for (const Scenario& s : kScenarios) {
+            if (args.value(1) != QLatin1String(s.name)) continue;
+            s.run();
+            return 0;
+        }
+        Fail(QStringLiteral("no scenario ") + args.value(1));
+    }
+    if (args.value(0) == QStringLiteral("--shots")) return Shots(args.value(1));
+    if (args.value(0) == QStringLiteral("--compare")) return Compare(args.value(1), args.value(2));
+    if (args.value(0) == QStringLiteral("--help") || args.value(0) == QStringLiteral("-h")) {
+        std::printf("tps_bench [NAME...] | --shots DIR | --compare DIR1 DIR2\n");
+        for (const Scenario& s : kScenarios) std::printf("  %-14s %s\n", s.name, s.what);
+        return 0;
+    }
+    QStringList names = args;
+    if (names.isEmpty())
+        for (const Scenario& s : kScenarios) names << QString::fromLatin1(s.name);
+    return RunChildren(names);
+}
