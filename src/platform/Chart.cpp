@@ -155,10 +155,12 @@ void Chart::UpdateTimeLabels()
 {
     auto* axis = qobject_cast<QCategoryAxis*>(bottom_);
     if (!axis || !timeLabels_) return;
-    for (const QString& label : axis->categoriesLabels()) axis->remove(label);
     const double min = axis->min(), max = axis->max();
     const double span = max - min;
-    if (!(span > 0)) return;
+    if (!(span > 0)) {
+        for (const QString& label : axis->categoriesLabels()) axis->remove(label);
+        return;
+    }
     const int labels = std::max(2, width() / 90);
     static const double steps[] = {20, 40, 100, 200, 500, 1000, 2000, 5000, 10000, 15000, 30000, 60000,
                                    120000, 300000, 600000, 900000, 1800000, 3600000, 7200000, 21600000};
@@ -168,14 +170,28 @@ void Chart::UpdateTimeLabels()
             step = s;
             break;
         }
-    axis->setStartValue(min);
     // A label right at the plot's right edge would be cut: the last one keeps some room.
+    std::vector<std::pair<QString, double>> wanted;
+    QStringList texts;
     int count = 0;
     for (double v = std::ceil(min / step) * step; v <= max - span * 0.08 && count < 24; v += step, ++count) {
         const QString text = chartmath::TimeOfDayText(v);
-        if (axis->categoriesLabels().contains(text)) continue;
-        axis->append(text, v);
+        if (texts.contains(text)) continue;
+        texts << text;
+        wanted.emplace_back(text, v);
     }
+    // A view moved by a few pixels mostly keeps its labels: then only the axis start moves (it
+    // can while it stays below the first label), and the labels are not made again.
+    const QStringList have = axis->categoriesLabels();
+    bool same = have == texts && !wanted.empty() && min < wanted.front().second;
+    for (size_t i = 0; same && i < wanted.size(); ++i) same = axis->endValue(wanted[i].first) == wanted[i].second;
+    if (same) {
+        axis->setStartValue(min);
+        return;
+    }
+    for (const QString& label : have) axis->remove(label);
+    axis->setStartValue(min);
+    for (const auto& [text, v] : wanted) axis->append(text, v);
 }
 
 // ---- axes -----------------------------------------------------------------------------------------
@@ -215,6 +231,7 @@ void Chart::SetAxisRange(Axis axis, double min, double max)
 {
     if (min > max) std::swap(min, max);
     QValueAxis* a = EnsureAxis(axis);
+    if (a->min() != min || a->max() != max) TakeBackPoints();
     if (!(axis == Axis::Bottom && timeLabels_) && max > min) {
         a->setTickType(QValueAxis::TicksDynamic);
         a->setTickAnchor(0);
@@ -252,6 +269,7 @@ chartmath::View Chart::CurrentView() const
 
 void Chart::SetView(const chartmath::View& v)
 {
+    TakeBackPoints();
     EnsureAxis(Axis::Bottom)->setRange(std::min(v.XMin, v.XMax), std::max(v.XMin, v.XMax));
     EnsureAxis(Axis::Left)->setRange(std::min(v.YMin, v.YMax), std::max(v.YMin, v.YMax));
     autoX_ = v.XAutomatic;
@@ -284,9 +302,12 @@ void Chart::FitAutomatic()
             const double step = chartmath::NiceStep(hi - lo, 6);
             lo = std::floor(lo / step) * step;
             hi = std::ceil(hi / step) * step;
+            if (a->min() != lo || a->max() != hi) TakeBackPoints();
             a->setTickType(QValueAxis::TicksDynamic);
             a->setTickAnchor(0);
             a->setTickInterval(step);
+        } else if (a->min() != lo || a->max() != hi) {
+            TakeBackPoints();
         }
         a->setRange(lo, hi);
     }
@@ -486,11 +507,28 @@ void Chart::Draw()
     for (Series& s : series_) DrawSeries(s);
 }
 
+void Chart::TakeBackPoints()
+{
+    // Qt Charts lays every series out again when an axis range changes, and again when its points
+    // are replaced for the new view: the points it holds are taken back first, so that each
+    // series is laid out once, with its new points in the new view.
+    if (updating_ > 0) return;
+    for (Series& s : series_) {
+        if (s.shown.isEmpty()) continue;
+        s.shown.clear();
+        s.line->clear();
+        s.dirty = true;
+    }
+}
+
 void Chart::DrawSeries(Series& s)
 {
     s.dirty = false;
     QList<QPointF> shown;
-    if (!s.sortedX || !bottom_) {
+    if (!s.active) {
+        // A series switched off is not drawn: Qt Charts holds none of its points (and has none to
+        // lay out when the view moves); they come back when it is switched on.
+    } else if (!s.sortedX || !bottom_) {
         shown = QList<QPointF>(s.data.begin(), s.data.end());
     } else {
         const double xMin = bottom_->min(), xMax = bottom_->max();

@@ -127,7 +127,8 @@ public:
     bool SeriesActive(int index) const;
     void SetMarkers(int index, bool visible, double size = 7);
     bool MarkersVisible(int index) const;
-    // What Qt Charts holds for the series now (the thinned, visible part).
+    // What Qt Charts holds for the series now (the thinned, visible part; nothing while the series
+    // is switched off).
     int DrawnPointCount(int index) const;
 
     // Additions between BeginUpdate and EndUpdate are drawn once, at the end.
@@ -149,6 +150,7 @@ private:
     void SetView(const chartmath::View& v);
     void Draw();
     void DrawSeries(Series& s);
+    void TakeBackPoints();  // before an axis range changes
     void UpdateTimeLabels();
     MouseButton ButtonOf(int qtButton) const;
 
