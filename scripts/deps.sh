@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need, when any is missing.
+#   scripts/deps.sh           what the build and the program need (./run.sh)
+#   scripts/deps.sh --tests   and what only the tests need (./test.sh)
 set -euo pipefail
 
 PACKAGES=(
@@ -11,7 +13,22 @@ PACKAGES=(
   googletest libgtest-dev                          # the unit and window tests
   dbus-daemon                                      # private bus for the BlueZ backend test
   fonts-roboto fonts-dejavu-core                   # the toast's Roboto and a fallback
+  espeak-ng lame                                   # the build speaks the prompts into mp3 files
+  libqt6multimedia6                                # Qt's FFmpeg media backend (decodes mp3)
+  libpulse0                                        # reaches the sound server: PulseAudio or PipeWire
 )
+
+# Only the tests need these. The sound test starts a PulseAudio of its own; ./run.sh does not
+# install it, so a desktop whose sound server is PipeWire gets no second server from it.
+TEST_PACKAGES=(
+  pulseaudio                                       # a private sound server with a null output
+)
+
+case "${1:-}" in
+  "") ;;
+  --tests) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

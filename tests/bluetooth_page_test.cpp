@@ -10,6 +10,8 @@
 #include "support/SimulatedBluetooth.h"
 #include "support/WindowFixture.h"
 
+#include <functional>
+
 namespace {
 
 using testsupport::FakeMedia;
@@ -213,6 +215,31 @@ TEST_F(BluetoothPage, ATapOnThePageWhileTheLinkIsUpConnectsAnew)
     EXPECT_FALSE(Form->BtMethod->Connected.load());
     Clock->Advance(1000);
     EXPECT_EQ(Played().last(), "Sound/Bad.mp3");
+}
+
+TEST_F(BluetoothPage, ALinkFlaggedUpWithoutASocketIsClearedAndConnectedAnew)
+{
+    // Both ways in: the link-loss message and the button's second tap on the page.
+    const std::function<void()> starts[] = {
+        [this] {
+            BusMessage lost{BusConnectionLost};
+            Form->Broadcaster->Broadcast(&lost);
+        },
+        [this] { Tap(Form->BTTabSel_rect); },
+    };
+    StartWatchAndConnect();
+    int links = 1;
+    for (const auto& start : starts) {
+        Form->MTabControl->SetTabIndex(0);
+        Form->BtMethod->ReleaseSocket();  // no socket, yet Connected still set
+        ASSERT_TRUE(Form->BtMethod->Connected.load());
+        const platform::TaskPtr before = Form->BtMethod->CurrentConnectTask();
+        start();
+        EXPECT_FALSE(Form->Rxtx->ConverterConnected);
+        EXPECT_NE(Form->BtMethod->CurrentConnectTask().get(), before.get()) << "a new connection task";
+        ASSERT_TRUE(LinkUp(++links));
+        EXPECT_EQ(converter->Connections(), links);
+    }
 }
 
 TEST_F(BluetoothPage, AFailingPlayerSkipsGoodButRepeatsTheDropBlockUntilTheLinkIsBack)

@@ -1,11 +1,21 @@
 // The BlueZ backend against a stand-in bluetoothd on a private bus: from the paired list to the
-// bytes on a socket pair.
+// bytes on a socket pair, the client profile's life along its link's, and the whole program
+// losing and finding the converter again over it.
+#include "link/RXTX.h"
+#include "link/bluetooth/BTConfig.h"
+#include "live/KveloLog.h"
+#include "live/LogThread.h"
 #include "platform/BluezBackend.h"
+#include "platform/Tasks.h"
 #include "platform/Time.h"
+#include "support/ConverterEmulator.h"
 #include "support/FakeBluez.h"
+#include "support/LinkTestKit.h"
+#include "support/WindowFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <poll.h>
 #include <sys/socket.h>
@@ -90,6 +100,15 @@ QByteArray ReadDevice(int fd, qsizetype n)
         data.append(buffer, got);
     }
     return data;
+}
+
+// True when the other end closes the link within 5 s.
+bool SeesEnd(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 5000) <= 0) return false;
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
 }
 
 class BluezBackendTest : public ::testing::Test {
@@ -178,14 +197,14 @@ TEST_F(BluezBackendTest, ConnectedSocketCarriesBytesBothWays)
     ASSERT_FALSE(error) << Message(error).toStdString();
     EXPECT_TRUE(socket->IsConnected());
 
-    // A client profile for the serial port without security, withdrawn once the link is up.
+    // A client profile for the serial port without security, registered while the link is open.
     const auto profiles = bluez.Profiles();
     ASSERT_EQ(profiles.size(), 1u);
     EXPECT_EQ(profiles[0].uuid, Spp);
     EXPECT_EQ(profiles[0].options.value(QStringLiteral("Role")).toString(), QStringLiteral("client"));
     EXPECT_EQ(profiles[0].options.value(QStringLiteral("RequireAuthentication")), QVariant(false));
     EXPECT_EQ(profiles[0].options.value(QStringLiteral("RequireAuthorization")), QVariant(false));
-    EXPECT_FALSE(profiles[0].active);
+    EXPECT_TRUE(profiles[0].active);
 
     const int device = bluez.TakeDeviceEnd();
     ASSERT_GE(device, 0);
@@ -199,6 +218,75 @@ TEST_F(BluezBackendTest, ConnectedSocketCarriesBytesBothWays)
 
     ::close(device);
     EXPECT_THROW(socket->Receive(2000), BluetoothError);
+}
+
+// How an open link ends: the program closes it, or the program ends (the socket and the adapter
+// go). Either way the profile stays registered until then, also after the device has gone.
+TEST_F(BluezBackendTest, TheProfileStaysRegisteredWhileItsLinkIsOpen)
+{
+    const std::pair<const char*, bool> endings[] = {{"closed by the program", true}, {"the program ends", false}};
+    for (const auto& [name, closed] : endings) {
+        SCOPED_TRACE(name);
+        FakeBluez& bluez = StartBluez();
+        auto adapter = platform::bt::CreateBlueZAdapter();
+        auto socket = adapter->CreateClientSocket(Find(*adapter, QStringLiteral("00:18:E4:35:03:3C")), SerialPortUuid, false);
+        const auto error = OnWorker([&] { socket->Connect(); });
+        ASSERT_FALSE(error) << Message(error).toStdString();
+        ::close(bluez.TakeDeviceEnd());  // the device goes away
+        EXPECT_THROW(socket->Receive(2000), BluetoothError);
+        EXPECT_TRUE(bluez.Profiles().at(0).active) << "the link is not closed yet";
+        EXPECT_FALSE(bluez.Calls().contains(QStringLiteral("org.bluez.ProfileManager1.UnregisterProfile")));
+
+        if (closed) {
+            socket->Close();
+            EXPECT_TRUE(bluez.WaitForCall(QStringLiteral("org.bluez.ProfileManager1.UnregisterProfile"), 5000));
+        } else {
+            socket.reset();
+            adapter.reset();  // waits for bluetoothd's answers
+        }
+        EXPECT_FALSE(bluez.Profiles().at(0).active);
+    }
+}
+
+// bluetoothd's word that the link goes drops it as the device's going away would: the reader
+// finds the end of the stream on a socket that the program has not closed.
+TEST_F(BluezBackendTest, RequestDisconnectionAndReleaseDropTheLinkAsTheDevicesGoingAwayWould)
+{
+    const char* const words[] = {"RequestDisconnection", "Release"};
+    for (const char* word : words) {
+        SCOPED_TRACE(word);
+        FakeBluez& bluez = StartBluez();
+        const auto adapter = platform::bt::CreateBlueZAdapter();
+        const auto socket = adapter->CreateClientSocket(Find(*adapter, QStringLiteral("00:18:E4:35:03:3C")), SerialPortUuid, false);
+        const auto error = OnWorker([&] { socket->Connect(); });
+        ASSERT_FALSE(error) << Message(error).toStdString();
+        const int device = bluez.TakeDeviceEnd();
+        ASSERT_GE(device, 0);
+
+        // A receive under way wakes up.
+        std::exception_ptr receiveError;
+        std::thread receive([&] {
+            try {
+                socket->Receive(60000);
+            } catch (...) {
+                receiveError = std::current_exception();
+            }
+        });
+        const bool release = QByteArray(word) == "Release";
+        EXPECT_TRUE(release ? bluez.Release(ConverterPath) : bluez.RequestDisconnection(ConverterPath));
+        receive.join();
+        EXPECT_EQ(Message(receiveError), QStringLiteral("Connection closed by the device"));
+        EXPECT_TRUE(socket->IsConnected()) << "the program did not close it";
+        EXPECT_THROW(socket->Send(QByteArrayLiteral("fius")), BluetoothError);
+        EXPECT_TRUE(SeesEnd(device)) << "the device's end sees the link closed";
+        ::close(device);
+
+        // The profile goes once the program closes the link, unless bluetoothd withdrew it.
+        EXPECT_EQ(bluez.Profiles().at(0).active, !release);
+        socket->Close();
+        if (!release) EXPECT_TRUE(bluez.WaitForCall(QStringLiteral("org.bluez.ProfileManager1.UnregisterProfile"), 5000));
+        EXPECT_FALSE(bluez.Profiles().at(0).active);
+    }
 }
 
 struct ConnectFailure {
@@ -311,6 +399,87 @@ TEST_F(BluezBackendTest, WithoutBluezThereIsNoAdapter)
         EXPECT_THROW(adapter->Enable(), BluetoothError);
         adapter->Discover(2000);
     }
+}
+
+// ---- the whole program over the backend ----------------------------------------------------
+
+// The program's window with the BlueZ backend, the stand-in bluetoothd and the converter
+// emulator behind the converter's end of each connection.
+class BluezProgram : public testsupport::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        ASSERT_FALSE(bus_.Address().isEmpty()) << "No private D-Bus daemon: " << bus_.Error().toStdString();
+        platform::bt::testing::SetBusAddress(bus_.Address());
+        platform::testing::SetTimeScale(0.2);  // room for the handshake's replies on a busy machine
+        TBTMethod::ClearReceiveStore();
+        TLogThread::CrcErrorCount = 0;
+        bluez_ = std::make_unique<FakeBluez>(bus_.Address());
+        ASSERT_TRUE(bluez_->Ok()) << "the stand-in org.bluez did not come up";
+        FakeDevice device = Paired(ConverterPath, QStringLiteral("00:18:e4:35:03:3c"), QStringLiteral("TPS-Converter"), {}, {Spp});
+        device.peer = [converter = converter_](int fd) { converter->Attach(fd); };
+        bluez_->SetDevices({device});
+        CreateWindow();
+        Form->Broadcaster->AddListener(&recorder_);
+        Clock->Advance(1000);
+        Dialogs.Clear();
+    }
+    void TearDown() override
+    {
+        if (Form) {
+            Form->BtMethod->CancelTasks();
+            kit::PumpUntil([this] { return Form->BtMethod->WaitTasks(0); }, 10000);
+        }
+        WindowFixture::TearDown();
+        EXPECT_TRUE(platform::WorkerThread::WaitAll(3000)) << "no reader outlives the window";
+        bluez_.reset();
+        platform::bt::testing::SetBusAddress({});
+        TBTMethod::ClearReceiveStore();
+    }
+    bool WaitSamples(std::size_t n) { return kit::PumpUntil([&] { return Form->Logger->SampleCount() >= n; }); }
+
+    testsupport::PrivateBus bus_;
+    std::shared_ptr<emu::ConverterEmulator> converter_ = std::make_shared<emu::ConverterEmulator>();
+    std::unique_ptr<FakeBluez> bluez_;
+    kit::BusRecorder recorder_;
+};
+
+TEST_F(BluezProgram, ARequestDisconnectionDuringLiveDataIsALostLinkAndTheConverterIsFoundAgain)
+{
+    Tap(Form->BTTabSel_rect);
+    Tap(Form->BTTabSel_rect);
+    ASSERT_TRUE(kit::PumpUntil([&] { return Form->Rxtx->ConverterConnected.load(); }));
+    Clock->Advance(1000);
+    Tap(Form->StartStop_rect);
+    ASSERT_TRUE(WaitSamples(20));
+    ASSERT_EQ(bluez_->Profiles().size(), 1u);
+    EXPECT_TRUE(bluez_->Profiles()[0].active) << "registered while its link is open";
+
+    // bluetoothd says the link goes; the converter's end is left as it is.
+    ASSERT_TRUE(bluez_->RequestDisconnection(ConverterPath));
+    ASSERT_TRUE(kit::PumpUntil([&] { return recorder_.Count(BusConnectionLost) == 1; })) << "a lost link";
+    ASSERT_TRUE(kit::PumpUntil([&] { return converter_->CountOf("fiusfiul") == 2; })) << "found again and resumed";
+    const std::size_t resumed = Form->Logger->SampleCount();
+    ASSERT_TRUE(WaitSamples(resumed + 20)) << "into the same record";
+    EXPECT_EQ(converter_->Connections(), 2);
+    EXPECT_TRUE(shell::IsShown(Form->Stop_img)) << "live data stays on";
+    EXPECT_TRUE(Dialogs.Messages().isEmpty());
+
+    // The first link's profile went with its socket; the second one's stays.
+    const auto profiles = bluez_->Profiles();
+    ASSERT_EQ(profiles.size(), 2u);
+    EXPECT_FALSE(profiles[0].active);
+    EXPECT_TRUE(profiles[1].active);
+    const std::vector<int32_t> markers = Form->Logger->ReadChannels([](const TLogChannels& c) {
+        std::vector<int32_t> out;
+        for (std::size_t i = 0; i < c.Samples(); ++i) out.push_back(c[LogChannel::Marker][i]);
+        return out;
+    });
+    EXPECT_EQ(std::count(markers.begin(), markers.end(), TLogThread::FillerMarker), 6) << "one gap";
+
+    Tap(Form->StartStop_rect);
+    EXPECT_TRUE(shell::IsShown(Form->Start_img));
 }
 
 }  // namespace

@@ -275,8 +275,13 @@ TEST_F(LogFiles, AFileThatCannotBeReplacedOrWrittenIsReportedAndTheOldOneStays)
     EXPECT_TRUE(QFileInfo(Path("busy.log")).isDir());
 
     logger.SaveLog(Path("no/such/folder/run"));
-    EXPECT_EQ(dialogs.Messages(), (QStringList{TKveloLog::CannotDeleteText, TKveloLog::NoPermissionText}));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.log"}) << "no temporary file is left";
+    Write(Path("plain"), "a plain file");
+    logger.SaveLog(Path("plain/run"));
+    EXPECT_EQ(dialogs.Messages(),
+              (QStringList{TKveloLog::CannotDeleteText, TKveloLog::NoPermissionText, TKveloLog::NoPermissionText}));
+    EXPECT_EQ(Contents(Path("plain")), "a plain file");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"keep.log", "plain"}))
+        << "no temporary file is left";
 }
 
 TEST_F(LogFiles, SmoothedO2IsTheCentredMeanOfFortySamples)

@@ -1,4 +1,5 @@
 // The file browser window: listing, choosing a path, folders, Cancel and Delete.
+#include "platform/Dialogs.h"
 #include "shell/File.h"
 #include "support/WindowFixture.h"
 
@@ -6,9 +7,14 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
+
+using testsupport::ProcessEvents;
 
 struct Captured : TBusListener {
     QList<FileChosenMessage> messages;
@@ -176,6 +182,158 @@ TEST_F(FileBrowser, AFolderThatCannotBeListedIsReportedAndBackLeadsOut)
     EXPECT_EQ(File_frm->Path_txt->text(), root + "/data/old.logs");
     File_frm->Back_btnClick(File_frm->Back_btn);
     EXPECT_EQ(File_frm->CurrentDir, root + "/data");
+}
+
+TEST_F(FileBrowser, EveryBoxTheBrowserCausesOpensOverTheBrowser)
+{
+    File_frm->ShowForOpen("log");
+    File_frm->FileNameEdit->setText("a.log");
+    Dialogs.ConfirmAnswer = false;
+    File_frm->DeleteFile_btn->click();                        // the confirmation
+    Dialogs.ConfirmAnswer = true;
+    File_frm->FileNameEdit->setText("logs");                  // a folder: the delete fails
+    File_frm->DeleteFile_btn->click();                        // confirmation, "DeleteFile_Error"
+    ASSERT_TRUE(QDir(root + "/data/old.logs").removeRecursively());
+    Tap("old.logs");                                          // a folder that cannot be listed
+    Form->WorkFolder = root + "/gone";
+    File_frm->ShowForOpen("log");                             // the show steps' listing fails
+    ASSERT_EQ(Dialogs.Messages().size(), 5) << Dialogs.Messages().join("|").toStdString();
+    EXPECT_EQ(Dialogs.Messages()[2], "DeleteFile_Error");
+    for (QWidget* parent : Dialogs.Parents()) EXPECT_EQ(parent, File_frm);
+
+    // Once the browser is gone, boxes open over the main window again.
+    Dialogs.Clear();
+    File_frm->Cancel_btn->click();
+    platform::ShowMessage("after");
+    EXPECT_EQ(Dialogs.Parents(), QList<QWidget*>{Form});
+}
+
+TEST_F(FileBrowser, TheDeleteConfirmationIsARealBoxWithOkAndCancelAboveTheBrowser)
+{
+    platform::SetDialogParent(Form);
+    File_frm->ShowForOpen("log");
+    File_frm->FileNameEdit->setText("a.log");
+    platform::testing::SetDialogs(nullptr);
+    struct Seen {
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QWidget* parent = nullptr;
+        bool onTop = false;
+        QString text;
+    };
+    QList<Seen> seen;
+    // Answers each box as it opens: Cancel where there is one, else OK.
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        seen << Seen{box->standardButtons(), box->icon(), box->parentWidget(),
+                     box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), box->text()};
+        QAbstractButton* button = box->button(QMessageBox::Cancel) ? box->button(QMessageBox::Cancel)
+                                                                    : box->button(QMessageBox::Ok);
+        button->click();
+    });
+    answer.start();
+    File_frm->DeleteFile_btn->click();
+    platform::testing::SetDialogs(&Dialogs);
+    platform::SetDialogParent(nullptr);
+
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].text, QString::fromUtf8("Delete/Удалить?"));
+    EXPECT_EQ(seen[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(seen[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(seen[0].parent, File_frm);
+    EXPECT_TRUE(seen[0].onTop) << "the browser stays on top: so does its box";
+    EXPECT_TRUE(QFile::exists(root + "/data/a.log")) << "Cancel deletes nothing";
+}
+
+TEST_F(FileBrowser, TheWindowIsCentredOverTheMainWindowWithItsStripsAndRows)
+{
+    File_frm->ShowForOpen("log");
+    ProcessEvents();
+    EXPECT_EQ(File_frm->windowTitle(), "File");
+    const QPoint off = File_frm->geometry().center() - Form->geometry().center();
+    EXPECT_LE(off.manhattanLength(), 1) << "the two client areas share their centre";
+    EXPECT_EQ(File_frm->size(), QSize(430, 689));
+    EXPECT_EQ(File_frm->FileName_rect->height(), 33);
+    EXPECT_EQ(File_frm->PathRect->height(), 32);
+    EXPECT_EQ(File_frm->BackButton_rect->height(), 47);
+    EXPECT_EQ(File_frm->Buttons_rect->height(), 58);
+    EXPECT_EQ(File_frm->Ok_btn->size(), QSize(190, 44));
+    EXPECT_EQ(File_frm->Cancel_btn->size(), QSize(190, 44));
+    EXPECT_EQ(File_frm->FilesListBox->visualItemRect(File_frm->FilesListBox->item(0)).height(), 50);
+}
+
+// Pixels of a list row as drawn.
+struct RowPixels {
+    QImage image;
+    QRect rect;
+    // The columns where a pixel of the row is close to the colour.
+    QList<int> Columns(QColor colour, int tolerance, int from = 0) const
+    {
+        QList<int> xs;
+        for (int x = std::max(from, rect.left()); x <= rect.right(); ++x)
+            for (int y = rect.top() + 2; y < rect.bottom() - 2; ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+                    std::abs(c.blue() - colour.blue()) <= tolerance) {
+                    xs << x;
+                    break;
+                }
+            }
+        return xs;
+    }
+};
+
+RowPixels Row(QListWidget* list, const QString& text)
+{
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    return {list->viewport()->grab().toImage(), found.isEmpty() ? QRect() : list->visualItemRect(found[0])};
+}
+
+TEST_F(FileBrowser, FolderRowsCarryTheChevronAndRowsWithoutAPictureKeepTheTextColumn)
+{
+    Touch("data/fw.enc");
+    File_frm->ShowForOpen("enc");
+    ProcessEvents();
+    QListWidget* list = File_frm->FilesListBox;
+    const QColor chevron(0x9A, 0x9B, 0xA0);
+    const int right = list->viewport()->width() - 40;
+    EXPECT_GT(Row(list, "logs").Columns(chevron, 12, right).size(), 3) << "a folder row ends in its chevron";
+    EXPECT_TRUE(Row(list, "fw.enc").Columns(chevron, 12, right).isEmpty()) << "a file row has none";
+
+    // The text of a row without a picture starts where the others' does: after the picture's room.
+    const QList<int> text = Row(list, "fw.enc").Columns(QColor(0xF0, 0xF0, 0xF0), 40);
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_GE(text.first(), list->iconSize().width());
+}
+
+TEST_F(FileBrowser, LongPathsAndNamesKeepTheirEndInSightInWholeCharacters)
+{
+    const QString deep = "data/a folder with a rather long name/and one more folder/the current folder";
+    ASSERT_TRUE(QDir(root).mkpath(deep));
+    Form->WorkFolder = root + "/" + deep;
+    File_frm->ShowForSave("log");
+    ProcessEvents();
+
+    shell::TPathText* path = File_frm->Path_txt;
+    EXPECT_EQ(path->text(), root + "/" + deep) << "the path itself stays whole";
+    const QString shown = path->DisplayedText();
+    EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("/the current folder")) << shown.toStdString();
+    EXPECT_LE(path->fontMetrics().horizontalAdvance(shown), path->contentsRect().width());
+    EXPECT_LE(path->width(), File_frm->PathRect->width());
+
+    shell::TNameEdit* name = File_frm->FileNameEdit;
+    name->setText("a name far too long for the box to hold it whole.log");
+    const QString drawn = name->DisplayedText();
+    EXPECT_TRUE(drawn.startsWith(QChar(0x2026))) << drawn.toStdString();
+    EXPECT_TRUE(drawn.endsWith("whole.log")) << drawn.toStdString();
+    EXPECT_LT(name->fontMetrics().horizontalAdvance(drawn), name->width());
+    EXPECT_EQ(name->text(), "a name far too long for the box to hold it whole.log");
+    name->setText("short.log");
+    EXPECT_EQ(name->DisplayedText(), "short.log");
 }
 
 }  // namespace

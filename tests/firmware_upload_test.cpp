@@ -1,8 +1,9 @@
 // The firmware upload against the converter emulator: the image's blocks on the wire, the percent
 // toasts, refused blocks, a silent converter, images refused before anything is sent, the link
-// held meanwhile, and a close in the middle.
+// held meanwhile, refusal during live data, a link that drops, and a close in the middle.
 #include "link/RXTX.h"
 #include "link/bluetooth/BTConfig.h"
+#include "live/KveloLog.h"
 #include "platform/Tasks.h"
 #include "platform/Time.h"
 #include "platform/Ui.h"
@@ -122,24 +123,28 @@ TEST(FirmwareImage, HexNumbersOfOneOrTwoDigitsUntilTheFirstThingThatIsNotOne)
     const struct {
         const char* text;
         const char* bytes;  // hex
+        qint64 strayAt;     // the first character after the numbers that is not white space
     } cases[] = {
-        {"0003A1b2C3", "0003a1b2c3"},
-        {"00 03\r\n a1\tb2\n\nc3", "0003a1b2c3"},
-        {"123", "1203"},
-        {"1 2 F", "01020f"},
-        {"0A0B then text 0C", "0a0b"},
-        {"AB:CD", "ab"},
-        {"", ""},
-        {"  \n", ""},
-        {"xyz", ""},
+        {"0003A1b2C3", "0003a1b2c3", -1},
+        {"00 03\r\n a1\tb2\n\nc3 \r\n", "0003a1b2c3", -1},
+        {"123", "1203", -1},
+        {"1 2 F", "01020f", -1},
+        {"0A0B then text 0C", "0a0b", 5},
+        {"00 02 AB CD xyz 01", "0002abcd", 12},
+        {"AB:CD", "ab", 2},
+        {"1G", "01", 1},
+        {"", "", -1},
+        {"  \n", "", -1},
+        {"xyz", "", 0},
     };
     for (const auto& c : cases) {
         QByteArray text(c.text);
         QBuffer file(&text);
         file.open(QIODevice::ReadOnly);
-        bool oversized = true;
-        EXPECT_EQ(UpdateThread::DecodeImage(file, &oversized).toHex(), QByteArray(c.bytes)) << c.text;
-        EXPECT_FALSE(oversized);
+        const UpdateThread::Image image = UpdateThread::DecodeImage(file);
+        EXPECT_EQ(image.Bytes.toHex(), QByteArray(c.bytes)) << c.text;
+        EXPECT_EQ(image.StrayAt, c.strayAt) << c.text;
+        EXPECT_FALSE(image.Oversized);
     }
 }
 
@@ -149,13 +154,16 @@ TEST_F(FirmwareUpload, SendsFiudThenEachBlockAsStoredWithThePercentBeforeEachAnd
     // 125 + 875 bytes: the second block's toast shows 12.5 % as 12.
     const QByteArray image = Block(123, '\x5A') + Block(873, '\xA5');
     OnProgress = [this] {
-        // The link is held: a settings read is refused and an apply held, then dropped.
+        // The link is held: a settings read, an apply, a live command and a live start are
+        // refused, each with the upload's message.
         if (On.size() == 1) {
             ReadRefused = !Form->SettingsTable->ReadFromConverter();
             Form->SettingsTable->SendApply(Table::SettingsBlock(Form->SettingsTable->Settings));
+            Form->SettingsTable->SendTabToRam();
+            Form->StartStop_rectClick(Form->StartStop_rect);
         }
     };
-    Upload(ImageFile(HexText(image, " ") + "\r\n; image ends here"));
+    Upload(ImageFile(HexText(image, " ") + "\r\n"));
 
     EXPECT_EQ(Blocks(), (QList<QByteArray>{Block(123, '\x5A'), Block(873, '\xA5')}));
     const QByteArray received = Converter->Received();
@@ -164,11 +172,13 @@ TEST_F(FirmwareUpload, SendsFiudThenEachBlockAsStoredWithThePercentBeforeEachAnd
     EXPECT_EQ(Off, QStringList{"100%"});
     EXPECT_TRUE(LockedDuringProgress);
     EXPECT_TRUE(ReadRefused);
-    EXPECT_EQ(Dialogs.Messages(), (QStringList{Table::BusyText(TLinkJob::FirmwareUpload), UpdateThread::SuccessText}));
+    const QString busy = Table::BusyText(TLinkJob::FirmwareUpload);
+    EXPECT_EQ(Dialogs.Messages(), (QStringList{busy, busy, busy, busy, UpdateThread::SuccessText}));
+    EXPECT_TRUE(shell::IsShown(Form->Start_img)) << "no live data was started";
     EXPECT_TRUE(Unlocked());
     EXPECT_TRUE(Form->BtMethod->Connected);
     kit::PumpFor(100);
-    EXPECT_EQ(Converter->CountOf("fiub"), 0) << "nothing follows the last block";
+    EXPECT_TRUE(Converter->Received().endsWith(image)) << "nothing follows the last block";
 }
 
 TEST_F(FirmwareUpload, ARefusedBlockGoesAgainUpToFourSendsThenTheUploadFails)
@@ -237,6 +247,8 @@ TEST_F(FirmwareUpload, ImagesThatCannotBeSentAreRefusedBeforeAnythingGoesOut)
         {"short block", "00 05 01 02", "runs past the end"},
         {"short last block", "0001AA 0003BBCC", "block at byte 3"},
         {"too large", QByteArray(2 * (UpdateThread::MaxFirmwareImage + 1), 'F'), "larger than 262144"},
+        {"text after a whole block", "00 02 AB CD xyz 01", "(at character 13 of the file)"},
+        {"text after the last block", "0001AA\n0001BB\n-- end --\n", "after 6 bytes of image"},
     };
     for (const auto& c : cases) {
         Dialogs.Clear();
@@ -256,16 +268,45 @@ TEST_F(FirmwareUpload, ImagesThatCannotBeSentAreRefusedBeforeAnythingGoesOut)
     Upload(ImageFile(HexText(Block(1, '\x01'), "")));
     EXPECT_EQ(Dialogs.Messages(), QStringList{Table::NotConnectedText});
 
-    Form->Rxtx->ConverterConnected = true;
-    Form->Rxtx->PortIdle = false;  // live data holds the link
-    Dialogs.Clear();
-    Upload(ImageFile(HexText(Block(1, '\x01'), "")));
-    EXPECT_EQ(Dialogs.Messages(), QStringList{Table::DataloggerBusyText});
-    Form->Rxtx->PortIdle = true;
-
     EXPECT_EQ(Converter->CountOf("fiud"), 0);
     EXPECT_TRUE(On.isEmpty());
     EXPECT_TRUE(Unlocked());
+}
+
+// The frame reader gives the link back between frames; live data holds it from its start to the
+// end of its reader.
+TEST_F(FirmwareUpload, AnUploadWhileLiveDataStreamsIsRefusedEveryTimeAndSendsNothing)
+{
+    Connect();
+    const QString path = ImageFile(HexText(Block(2, '\x01'), ""));
+    Form->StartStop_rectClick(Form->StartStop_rect);
+    ASSERT_TRUE(kit::PumpUntil([&] { return Form->Logger->SampleCount() > 0; }));
+    const auto refused = [&](const char* when) {
+        for (int i = 0; i < 10; ++i) {
+            Dialogs.Clear();
+            Upload(path);
+            ASSERT_EQ(Dialogs.Messages(), QStringList{Table::DataloggerBusyText}) << when << " " << i;
+            ASSERT_TRUE(Unlocked()) << when << " " << i;
+        }
+    };
+    refused("while frames are read");
+    Form->Logger->ReadChannels([&](const TLogChannels&) {
+        // The reader waits here to append its frame: it has given the link back, between frames.
+        ASSERT_TRUE(kit::PumpUntil([&] { return Form->Rxtx->PortIdle.load(); }));
+        refused("between two frames");
+    });
+    EXPECT_EQ(Converter->CountOf("fiud"), 0);
+    EXPECT_TRUE(On.isEmpty());
+    const std::size_t samples = Form->Logger->SampleCount();
+    EXPECT_TRUE(kit::PumpUntil([&] { return Form->Logger->SampleCount() > samples + 10; })) << "live data goes on";
+
+    // Stopped, and its reader ended: the same file goes up.
+    Form->StartStop_rectClick(Form->StartStop_rect);
+    ASSERT_TRUE(kit::PumpUntil([&] { return !Form->Logger->LiveRunning(); }));
+    Dialogs.Clear();
+    Upload(path);
+    EXPECT_EQ(Dialogs.Messages(), QStringList{UpdateThread::SuccessText});
+    EXPECT_EQ(Blocks(), QList<QByteArray>{Block(2, '\x01')});
 }
 
 TEST_F(FirmwareUpload, ClosingTheWindowWaitsForTheUploadToEnd)
@@ -303,7 +344,15 @@ TEST_F(FirmwareUpload, ALinkThatDropsMidwayEndsTheUploadAndFreesTheWindow)
     Upload(ImageFile(HexText(image, "")));
 
     EXPECT_LT(Blocks().size(), 4);
-    EXPECT_FALSE(Dialogs.Messages().contains(UpdateThread::SuccessText));
+    // Not the silent end: the box says the upload failed and must be run again, and the percent
+    // toast fades.
+    ASSERT_EQ(Dialogs.Messages().size(), 1) << Dialogs.Messages().join("|").toStdString();
+    const QString message = Dialogs.Messages()[0];
+    EXPECT_TRUE(message.startsWith("Firmware update failed: the upload broke off (")) << message.toStdString();
+    EXPECT_TRUE(message.contains("Please run the update again.") && message.contains("запустите обновление еще раз"))
+        << message.toStdString();
+    EXPECT_EQ(On.size(), 2);
+    EXPECT_EQ(Off, QStringList{""});
     EXPECT_TRUE(Unlocked());
     EXPECT_TRUE(kit::PumpUntil([] { return platform::WorkerThread::RunningCount() == 0; }, 5000));
 }

@@ -7,9 +7,14 @@
 #include "live/LogThread.h"
 #include "live/Oxygensensor.h"
 #include "platform/Tasks.h"
+#include "platform/Time.h"
 #include "support/FakeClock.h"
 #include "support/LinkFixture.h"
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -103,6 +108,15 @@ protected:
     {
         return kit::PumpUntil([&] { return logger->Thread && logger->Thread->Ended.load(); }, 10000);
     }
+    // The first n values of Word0. The peer's stream ends with the test's bytes, so once the
+    // reader has waited out its read a lost link follows; the samples before it are the ones
+    // the stream made.
+    std::vector<int32_t> FirstWords(std::size_t n) const
+    {
+        std::vector<int32_t> words = Channel(RawChannel::Word0);
+        words.resize(std::min(words.size(), n));
+        return words;
+    }
     template <typename C>
     std::vector<int32_t> Channel(C c) const
     {
@@ -140,50 +154,90 @@ TEST_F(LiveReader, EighteenZeroBytesAndTheirCrcAreOneGoodSample)
     EXPECT_TRUE(logger->HasData);
 }
 
-TEST_F(LiveReader, ACorruptFrameCostsTwentyBytesAndTheFrameAfterItIsReadInStep)
+struct Corruption {
+    const char* name;
+    std::function<QByteArray(QByteArray)> spoil;  // what becomes of frame 4
+    std::vector<int32_t> kept;                    // Word0 of the samples, frames 1 to 10
+};
+
+TEST_F(LiveReader, ACorruptedStretchCostsOnlyTheFramesItTouches)
 {
-    QByteArray touched = Frame(2);
-    touched[16] = static_cast<char>(touched[16] ^ 0x01);  // a byte that is not read, yet covered by the CRC
-    Start(Junk + Frame(1) + touched + QByteArray(1, '\x77') + Frame(3) + Frame(4));
-    ASSERT_TRUE(WaitSamples(3));
-    kit::PumpFor(50);
-    EXPECT_EQ(Channel(RawChannel::Word0), (std::vector<int32_t>{1, 3, 4}));
-    EXPECT_EQ(TLogThread::CrcErrorCount, 0);
-    EXPECT_EQ(recorder.Count(BusConnectionLost), 0);
+    const std::vector<int32_t> all{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const std::vector<int32_t> withoutFour{1, 2, 3, 5, 6, 7, 8, 9, 10};
+    const Corruption cases[] = {
+        {"wrong CRC byte", [](QByteArray f) { f[18] = static_cast<char>(f[18] ^ 0x40); return f; }, withoutFour},
+        // A byte that is not read, yet covered by the CRC.
+        {"byte 16 flipped", [](QByteArray f) { f[16] = static_cast<char>(f[16] ^ 0x01); return f; }, withoutFour},
+        {"a stray byte before it", [](QByteArray f) { return QByteArray(1, '\x77') + f; }, all},
+        {"its first byte lost", [](QByteArray f) { return f.mid(1); }, withoutFour},
+        {"cut after ten bytes", [](QByteArray f) { return f.left(10); }, withoutFour},
+    };
+    for (const Corruption& c : cases) {
+        SCOPED_TRACE(c.name);
+        link->StreamActive = true;
+        link->ResumeStreamRequest = false;
+        Start(Junk + Frames(1, 3) + c.spoil(Frame(4)) + Frames(5, 10));
+        ASSERT_TRUE(WaitSamples(c.kept.size()));
+        EXPECT_EQ(FirstWords(c.kept.size()), c.kept) << "the window finds the next frame within one frame";
+        EXPECT_EQ(TLogThread::CrcErrorCount, 0);
+        Stop();
+        ASSERT_TRUE(ReaderEnded());
+        EXPECT_EQ(peer.ReadAvailable(20), "fius");
+    }
+}
+
+TEST_F(LiveReader, AMismatchSlidesTheWindowByOneByteSoEachFurtherMismatchConsumesOneByte)
+{
+    // A bad frame, then five bytes and a stall: the windows at the bad frame and one, two, ...
+    // five bytes on mismatch; the sixth slide finds no byte and the link is lost.
+    QByteArray bad = Frame(2);
+    bad[18] = static_cast<char>(bad[18] ^ 0xFF);
+    Start(Junk + Frame(1) + bad + QByteArray(5, '\x01'));
+    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
+    EXPECT_EQ(TLogThread::CrcErrorCount, 6);
+    EXPECT_TRUE(TBTMethod::UnconsumedBytes().isEmpty()) << "every byte went through the window";
+    ASSERT_TRUE(WaitSamples(7));
+    EXPECT_EQ(Channel(RawChannel::Word0), (std::vector<int32_t>{1, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(LiveReader, AStreamJoinedFiveBytesLateFindsTheBoundaryAfterFourteenMismatches)
 {
     Start(Junk + Frame(0).mid(5) + Frames(1, 30));
-    ASSERT_TRUE(WaitSamples(16));
-    kit::PumpFor(50);
+    ASSERT_TRUE(WaitSamples(30));
     std::vector<int32_t> expected;
-    for (int n = 15; n <= 30; ++n) expected.push_back(n);
-    EXPECT_EQ(Channel(RawChannel::Word0), expected) << "cycle 14 meets frame 15; every frame after it is good";
+    for (int n = 1; n <= 30; ++n) expected.push_back(n);
+    EXPECT_EQ(FirstWords(30), expected) << "the 15th window is frame 1; no whole frame is lost";
     EXPECT_EQ(TLogThread::CrcErrorCount, 0);
 }
 
-TEST_F(LiveReader, TwoHundredMismatchesInARowAreALostLinkButOneHundredAndNinetyNineAreNot)
+TEST_F(LiveReader, FourThousandMismatchesInARowAreALostLinkButOneLessIsNot)
 {
-    const QByteArray noise(20, '\x01');  // no 19-byte window of it carries its own CRC
-    ASSERT_NE(Crc8(reinterpret_cast<const uint8_t*>(noise.constData()), 18), 0x01);
+    const int32_t limit = TLogThread::CrcErrorLimit;
+    ASSERT_EQ(limit, 4000) << "about as much garbage as two hundred 20-byte steps";
+    // Noise that never carries its own CRC; it ends right where a frame begins, so the windows
+    // that reach into the frame mismatch as well.
+    const auto noise = [](int32_t n) { return QByteArray(n, '\x01'); };
+    ASSERT_NE(Crc8(reinterpret_cast<const uint8_t*>(noise(18).constData()), 18), 0x01);
 
-    Start(Junk + noise.repeated(199) + Frame(5));
+    Start(Junk + noise(limit - 1) + Frame(5));
     ASSERT_TRUE(WaitSamples(1));
-    EXPECT_EQ(Channel(RawChannel::Word0), std::vector<int32_t>{5});
+    EXPECT_EQ(FirstWords(1), std::vector<int32_t>{5});
     EXPECT_EQ(TLogThread::CrcErrorCount, 0);
     Stop();
     ASSERT_TRUE(ReaderEnded());
     EXPECT_EQ(peer.ReadAvailable(20), "fius");
 
+    const int losses = recorder.Count(BusConnectionLost);  // the end of the first stream may have been one
     link->StreamActive = true;
-    Start(Junk + noise.repeated(200) + Frame(6));  // the 201st cycle reads 19 bytes and looks no further
-    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
+    link->Connected = true;
+    link->ResumeStreamRequest = false;
+    Start(Junk + noise(limit) + Frame(6));  // the next cycle reads one more byte and looks no further
+    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == losses + 1; }, 10000));
     ASSERT_TRUE(WaitSamples(6));
     EXPECT_EQ(Channel(LogChannel::Marker), std::vector<int32_t>(6, 50)) << "the gap, and no sample of frame 6";
     EXPECT_FALSE(link->Connected);
     EXPECT_TRUE(link->ResumeStreamRequest);
-    EXPECT_EQ(TLogThread::CrcErrorCount, 200);
+    EXPECT_EQ(TLogThread::CrcErrorCount, limit);
 }
 
 TEST_F(LiveReader, AShortReadLosesTheLinkOnceAndTheStreamResumesIntoTheSameRecord)
@@ -220,6 +274,27 @@ TEST_F(LiveReader, AShortReadLosesTheLinkOnceAndTheStreamResumesIntoTheSameRecor
     clock.Advance(100);
     EXPECT_EQ(values.Values.back().Raw[0], 6);
     EXPECT_EQ(recorder.Count(BusLiveStop), 0);
+}
+
+TEST_F(LiveReader, ALossIsToldEvenWhenAStopComesBeforeTheWindowHearsOfIt)
+{
+    rxtx->ConverterConnected = true;
+    Start(Junk + Frames(1, 3));
+    ASSERT_TRUE(WaitSamples(3));
+
+    // Silence: the reader finds the link lost and waits for the UI thread to take the news.
+    // Nothing is pumped here, so the news is still on its way.
+    const platform::Stopwatch waited = platform::Stopwatch::StartNew();
+    while (link->Connected.load() && waited.ElapsedMs() < 100000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(link->Connected.load());
+    EXPECT_FALSE(rxtx->ConverterConnected) << "no command gets through from the moment of the loss";
+    EXPECT_EQ(recorder.Count(BusConnectionLost), 0);
+
+    Stop();  // as a stop that came in that very moment
+    ASSERT_TRUE(ReaderEnded());
+    EXPECT_EQ(recorder.Count(BusConnectionLost), 1) << "the window still hears of the loss and reconnects";
+    EXPECT_EQ(logger->SampleCount(), 3u) << "no gap is marked in a record that was closed";
+    EXPECT_TRUE(link->ResumeStreamRequest) << "left for the handshake, which resumes nothing once stopped";
 }
 
 TEST_F(LiveReader, AFirstReadThatBringsNothingStopsLiveDataWithoutASample)
@@ -280,11 +355,11 @@ TEST_F(LiveReader, AReadOnASocketTheProgramClosedIsShownAndStopsLiveData)
 
 TEST_F(LiveReader, AStopRequestEndsALinkLossWaitAndKeepsTheCount)
 {
-    Start(Junk + QByteArray(20, '\x01').repeated(200) + QByteArray(19, '\x01'));
+    Start(Junk + QByteArray(LiveFrameSize + TLogThread::CrcErrorLimit, '\x01'));
     ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
     logger->Thread->StopRequested = true;  // as a stop that leaves StreamActive set
     ASSERT_TRUE(ReaderEnded());
-    EXPECT_EQ(TLogThread::CrcErrorCount, 200);
+    EXPECT_EQ(TLogThread::CrcErrorCount, TLogThread::CrcErrorLimit);
     EXPECT_TRUE(rxtx->PortIdle);
 }
 
@@ -337,10 +412,14 @@ protected:
 TEST_F(LiveConverter, LiveDataStreamsIntoWholeSamplesAndTheDashboardGetsTheLatestEvery100ms)
 {
     Connect();
+    // The start waits for 500 ms of quiet between the stop and the live command. Timed here, on
+    // the program's side: the emulator stamps a byte when its thread gets to read it, which on a
+    // loaded machine may be late for the first command and not for the second.
+    const platform::Stopwatch start = platform::Stopwatch::StartNew();
     Start(2);
+    EXPECT_GE(start.ElapsedMs(), 500) << "500 ms of quiet before the start";
     ASSERT_TRUE(kit::PumpUntil([&] { return converter->CommandWords().size() == 2; }, 5000));
     EXPECT_EQ(converter->CommandWords(), (QList<QByteArray>{"fius", "fiusfiul"}));
-    EXPECT_GE(converter->QuietBeforeMs("fiusfiul"), 450) << "500 ms of quiet before the start";
     EXPECT_TRUE(logger->Recording);
     EXPECT_FALSE(logger->Stopped);
     EXPECT_EQ(logger->O2SensorType, 2);
@@ -400,6 +479,37 @@ TEST_F(LiveConverter, LiveDataStreamsIntoWholeSamplesAndTheDashboardGetsTheLates
         EXPECT_EQ(c[LogChannel::O2SM][n - 20], 0);
     });
     EXPECT_EQ(recorder.Count(BusConnectionLost), 0) << "a deliberate stop is not a lost link";
+}
+
+TEST_F(LiveConverter, EveryGoodFrameOfAStreamWithCorruptedFramesIsKept)
+{
+    emu::ConverterEmulator::Faults faults;
+    faults.CorruptFrameEvery = 7;  // frames 6, 13, 20, ... (Word0 counts from 0) carry a wrong CRC
+    converter->SetFaults(faults);
+    Connect();
+    Start();
+    ASSERT_TRUE(kit::PumpUntil([&] { return converter->FramesSent() >= 150; }, 10000));
+    BusMessage stop{BusLiveStop};
+    bus.Broadcast(&stop);
+    ASSERT_TRUE(kit::PumpUntil([&] { return logger->Thread->Ended.load(); }, 10000));
+
+    // The samples that are frames of the converter (a misaligned window may pass its CRC by
+    // chance, one in 256, and is then no frame of it).
+    const std::vector<int32_t> kept = logger->ReadChannels([](const TLogChannels& c) {
+        std::vector<int32_t> out;
+        for (std::size_t i = 0; i < c.Samples(); ++i) {
+            const int32_t n = c[RawChannel::Word0][i];
+            if (c[RawChannel::TpsAngle][i] == n * 5 % 901 && c[RawChannel::O2Input][i] == 400 + n % 200 &&
+                c[RawChannel::Word7][i] == 7)
+                out.push_back(n);
+        }
+        return out;
+    });
+    ASSERT_GT(kept.size(), 100u);
+    std::vector<int32_t> expected;
+    for (int32_t n = kept.front(); n <= kept.back(); ++n)
+        if ((n + 1) % 7 != 0) expected.push_back(n);
+    EXPECT_EQ(kept, expected) << "every frame between two corrupted ones is in the record";
 }
 
 TEST_F(LiveConverter, AConverterThatStillStreamsIsStoppedBeforeTheDrainSoTheStartReturns)

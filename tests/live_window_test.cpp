@@ -16,6 +16,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <chrono>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -73,10 +75,18 @@ struct LiveWindow : testsupport::WindowFixture {
         });
     }
     bool Running() const { return shell::IsShown(Form->Stop_img) && !shell::IsShown(Form->Start_img); }
+    void Refuse(bool refuse)
+    {
+        emu::ConverterEmulator::Faults faults = converter->GetFaults();
+        faults.RefuseConnect = refuse;
+        converter->SetFaults(faults);
+    }
 
     sim::SimulatedBluetooth world;
     std::shared_ptr<emu::ConverterEmulator> converter;
     kit::BusRecorder recorder;
+    int connections = 0;  // the converter's connections before a loss
+    int losses = 0;       // the losses announced before it
 };
 
 TEST_F(LiveWindow, SStartsLiveDataOnTheMetersAndSAgainStopsIt)
@@ -255,6 +265,114 @@ TEST_F(LiveWindow, ALinkDroppedDuringLiveDataReconnectsAndTheRecordGoesOn)
     Press(Qt::Key_S, "s");
     EXPECT_FALSE(Running());
     EXPECT_TRUE(kit::PumpUntil([&] { return Form->Logger->Thread->Ended.load(); }));
+}
+
+// Stop presses at several points of a link loss during live data. While the converter cannot be
+// addressed a stop only says so, and live data goes on once the link is back.
+struct LossPoint {
+    const char* name;
+    std::function<void()> reach;  // brings the loss to the point of the press
+};
+
+TEST_F(LiveWindow, AStopDuringALinkLossOnlySaysSoAndLiveDataGoesOnOnceTheLinkIsBack)
+{
+    const LossPoint points[] = {
+        {"the reader has found the loss, the window is not told yet",
+         [this] {
+             converter->DropLink();
+             // Without serving the UI thread: the reader's news waits for it.
+             const platform::Stopwatch waited = platform::Stopwatch::StartNew();
+             while (Form->BtMethod->Connected.load() && waited.ElapsedMs() < 50000)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+             ASSERT_FALSE(Form->BtMethod->Connected.load());
+             EXPECT_EQ(recorder.Count(BusConnectionLost), losses);
+         }},
+        {"the reader waits for the link",
+         [this] {
+             Refuse(true);
+             converter->DropLink();
+             ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == losses + 1; }));
+             const std::size_t asked = world.SocketRequests().size();
+             ASSERT_TRUE(kit::PumpUntil([&] { return world.SocketRequests().size() > asked; }))
+                 << "an attempt was made and refused";
+         }},
+        {"the new handshake runs",
+         [this] {
+             // The converter does not answer the version query for now: no handshake succeeds.
+             emu::ConverterEmulator::Faults faults;
+             faults.Silent = true;
+             converter->SetFaults(faults);
+             converter->DropLink();
+             ASSERT_TRUE(kit::PumpUntil([&] { return converter->CountOf("fiusfiuv", connections) == 1; }))
+                 << "a handshake asks the new link for the version";
+         }},
+    };
+    Connect();
+    Press(Qt::Key_S, "s");
+    ASSERT_TRUE(WaitSamples(20));
+    for (const LossPoint& point : points) {
+        SCOPED_TRACE(point.name);
+        connections = converter->Connections();
+        losses = recorder.Count(BusConnectionLost);
+        const int resumes = converter->CountOf("fiusfiul");
+        Dialogs.Clear();
+
+        point.reach();
+        Press(Qt::Key_S, "s");
+        Tap(Form->StartStop_rect);
+        EXPECT_EQ(Dialogs.Messages(), QStringList(2, "Converter is not connected"));
+        EXPECT_TRUE(Running());
+        EXPECT_TRUE(Form->BtMethod->StreamActive);
+        EXPECT_EQ(recorder.Count(BusLiveStop), 0);
+
+        converter->SetFaults({});
+        ASSERT_TRUE(kit::PumpUntil([&] { return converter->CountOf("fiusfiul") == resumes + 1; })) << "resumed";
+        ASSERT_TRUE(kit::PumpUntil([&] { return Form->Rxtx->ConverterConnected.load(); }));
+        const std::size_t resumed = Samples();
+        ASSERT_TRUE(WaitSamples(resumed + 10)) << "into the same record";
+        EXPECT_EQ(recorder.Count(BusConnectionLost), losses + 1);
+        EXPECT_EQ(Dialogs.Messages().size(), 2);
+    }
+    Press(Qt::Key_S, "s");
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(recorder.Count(BusLiveStop), 1);
+}
+
+TEST_F(LiveWindow, AStopBeforeTheReaderNoticesAStalledLinkHappensAndNoReconnectionResumesTheStream)
+{
+    Connect();
+    Press(Qt::Key_S, "s");
+    ASSERT_TRUE(WaitSamples(20));
+    const auto reader = Form->Logger->Thread;
+
+    // The link stalls: the reader sees it only when a read comes back short, 2 s later. Here it
+    // is held between two reads (the port is taken), so it cannot have seen it yet.
+    ASSERT_TRUE(kit::PumpUntil([&] {
+        bool free = true;
+        return Form->Rxtx->PortIdle.compare_exchange_strong(free, false);
+    }));
+    emu::ConverterEmulator::Faults faults;
+    faults.Silent = true;
+    converter->SetFaults(faults);
+    Press(Qt::Key_S, "s");
+    Form->Rxtx->PortIdle = true;
+    EXPECT_FALSE(Running());
+    EXPECT_FALSE(Form->BtMethod->StreamActive);
+    EXPECT_EQ(recorder.Count(BusLiveStop), 1);
+    ASSERT_TRUE(kit::PumpUntil([&] { return reader->Ended.load(); }));
+    ASSERT_TRUE(kit::PumpUntil([&] { return converter->CommandWords().endsWith("fius"); })) << "the stop went out";
+    EXPECT_EQ(recorder.Count(BusConnectionLost), 0) << "a stream stopped on purpose is no lost link";
+    EXPECT_TRUE(Dialogs.Messages().isEmpty());
+
+    // The link is made anew: the stopped stream stays stopped.
+    converter->SetFaults({});
+    Tap(Form->BTTabSel_rect);
+    Tap(Form->BTTabSel_rect);
+    ASSERT_TRUE(kit::PumpUntil([&] { return converter->Connections() == 2 && Form->Rxtx->ConverterConnected.load(); }));
+    kit::PumpFor(100);
+    EXPECT_EQ(converter->CountOf("fiusfiul"), 1);
+    EXPECT_FALSE(converter->Streaming());
+    EXPECT_FALSE(Running());
 }
 
 TEST_F(LiveWindow, ClosingTheWindowDuringLiveDataStopsItAndEndsTheReader)

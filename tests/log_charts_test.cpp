@@ -112,7 +112,6 @@ TEST_F(LogCharts, SamplesBecomePointsAtTheirTimeOfDayInTheChartsUnits)
     for (int never : {0, 7, 11}) EXPECT_EQ(log.PointCount(never), 0) << never;
     EXPECT_TRUE(log.SeriesActive(2)) << "a drawing shows Converter although its button stays hidden";
     EXPECT_FALSE(charts.SeriesButtons[2]->isVisibleTo(box.widget()));
-    EXPECT_TRUE(charts.HasData);
 
     // A second drawing replaces the content.
     charts.Fill({Sample(0)}, 200);
@@ -136,13 +135,8 @@ TEST_F(LogCharts, TogglesSwitchTheirSeriesAndTheMarksButtonEveryLogSeriesMarkers
     for (int i = 0; i < 13; ++i) EXPECT_FALSE(log.MarkersVisible(i)) << i;
 }
 
-TEST_F(LogCharts, APressBeforeAnyDrawingAndAPickWithoutMafPointsChangeNothing)
+TEST_F(LogCharts, APressIsKeptAndAPickWithoutMafPointsChangesNothing)
 {
-    charts.ChartLogMouseDown(120.7, 80.2);
-    EXPECT_EQ(charts.CursorX, 0);
-    EXPECT_EQ(charts.CursorY, 0);
-    EXPECT_FALSE(charts.PickChartPoint());
-
     std::vector<TLogChartSample> rows;
     for (int i = 0; i < 98; ++i) rows.push_back(Sample(i));
     charts.Fill(rows, 118);
@@ -233,7 +227,7 @@ TEST_F(LoggerCharts, ADrawingPassTakesEveryStepthSampleOfItsWindowFromTheChannel
         Draw(c.start, c.end);
         EXPECT_EQ(log.PointCount(2), c.points);
         EXPECT_EQ(o2.PointCount(0), c.points);
-        EXPECT_EQ(logger.Charts.HasData, c.points > 0);
+        EXPECT_EQ(logger.HasData, c.points > 0);
         if (c.points == 0) continue;
         EXPECT_EQ(log.Data(2).front().x(), TLogCharts::TimeOf(c.first));
         EXPECT_EQ(log.Data(2).back().x(), TLogCharts::TimeOf(c.last));
@@ -257,6 +251,34 @@ TEST_F(LoggerCharts, NothingIsDrawnWhileRecordingAndADoubleTapWithoutMafPointsRe
     logger.ChartLogMouseDown(100, 100);
     logger.PickChartPoint();
     EXPECT_EQ(logger.Charts.CursorX, 100) << "no MAF point: the pick ends before it uses the press";
+}
+
+// The press and the pick ask the logger's own data flag, which a live start or the opening of a
+// log clears, while the charts still show the drawing before it.
+TEST_F(LoggerCharts, ThePressAndThePickWaitForTheLoggersData)
+{
+    log.show();
+    Record(200);
+    Draw(0, 180);
+    // A MAF curve for the pick to work on (no drawing pass fills it).
+    for (int i = 0; i < 180; ++i) log.AddPoint(0, TLogCharts::TimeOf(i), 50);
+    const double x = log.XToPixel(TLogCharts::TimeOf(90)), y = log.YToPixel(40);
+
+    logger.HasData = false;
+    logger.ChartLogMouseDown(x, y);
+    EXPECT_EQ(logger.Charts.CursorX, 0) << "no data: the press is not kept";
+    logger.Charts.CursorX = static_cast<int32_t>(x);
+    logger.Charts.CursorY = static_cast<int32_t>(y);
+    logger.PickChartPoint();
+    EXPECT_EQ(logger.Charts.CursorX, static_cast<int32_t>(x)) << "no data: nothing is picked";
+
+    logger.HasData = true;
+    logger.ChartLogMouseDown(x + 1, y);
+    EXPECT_EQ(logger.Charts.CursorX, static_cast<int32_t>(x + 1));
+    log.ClearSeries(2);
+    logger.PickChartPoint();
+    EXPECT_EQ(logger.Charts.CursorX, 0) << "the pick used the press";
+    EXPECT_EQ(log.PointCount(2), 180) << "and the charts were drawn again";
 }
 
 }  // namespace

@@ -42,6 +42,17 @@ protected:
         for (int c = 1; c < 15; ++c) texts << Cell(99, c);
         return texts;
     }
+    // Points of the grid's frame, in the window, inside reference cells and clear of their
+    // texts and lines.
+    std::vector<QPoint> CellBackgroundPoints() const
+    {
+        std::vector<QPoint> points;
+        for (auto [row, column] : {std::pair{0, 1}, {2, 3}, {3, 6}, {4, 2}}) {
+            const QRect cell = Form->StringGrid2->visualRect(Form->StringGrid2->model()->index(row, column));
+            points.push_back(Form->StringGrid2->viewport()->mapTo(Form, cell.topLeft() + QPoint(3, 3)));
+        }
+        return points;
+    }
     void OpenPanel()
     {
         Form->Ox_ani.Tag = 1;
@@ -70,6 +81,42 @@ TEST_F(O2Panel, OnlyTheMetersOwnTapOpensThePanel)
     EXPECT_FALSE(Form->OS_Setup_ani.Enabled());
     Tap(Form->findChild<QPushButton*>("BtnOkClosesView"));
     EXPECT_FALSE(shell::IsShown(Form->Oxygen_Sensor_layout));
+}
+
+// The panel fades in over the dashboard: every frame of the fade, and the open panel after it,
+// must show the grid's light cells blended over the dashboard at the panel's opacity, at the
+// first opening and at the next one.
+TEST_F(O2Panel, TheGridShowsItsCellsDuringAndAfterTheFade)
+{
+    Clock->Advance(1000);
+    const QImage dashboard = Screen();
+    const QColor cell(0xE8, 0xEA, 0xED);
+    const auto expectCells = [&](const char* when) {
+        const QImage screen = Screen();
+        const double a = shell::Opacity(Form->Oxygen_Sensor_layout);
+        for (const QPoint& at : CellBackgroundPoints()) {
+            const QColor below = dashboard.pixelColor(at), shown = screen.pixelColor(at);
+            EXPECT_LE(testsupport::BlendError(shown, cell, a, below), 6)
+                << when << " at opacity " << a << ": " << shown.name().toStdString() << " at (" << at.x() << ", "
+                << at.y() << "), the dashboard there " << below.name().toStdString();
+        }
+    };
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(testing::Message() << "opening " << opening);
+        Form->Ox_ani.Tag = 1;
+        Form->Ox_ani.StartArmed();
+        Clock->Advance(320);
+        ASSERT_TRUE(shell::IsShown(Form->Oxygen_Sensor_layout));
+        for (int frame = 0; frame < 6; ++frame) {
+            Clock->Advance(50);
+            expectCells("during the fade");
+        }
+        Clock->Advance(300);
+        EXPECT_NEAR(shell::Opacity(Form->Oxygen_Sensor_layout), 0.95, 1e-9);
+        expectCells("after the fade");
+        Tap(Form->findChild<QPushButton*>("BtnOkClosesView"));
+        ASSERT_FALSE(shell::IsShown(Form->Oxygen_Sensor_layout));
+    }
 }
 
 TEST_F(O2Panel, TheSensorTypeFillsItsReferenceValueAndLeavesTheAxes)

@@ -134,6 +134,27 @@ TEST_F(Pages, TheLogSetupPanelOpensFullyAndClosesToItsDesignColours)
     EXPECT_EQ(Form->LogSetup_rect->SecondColour(), 0xFF5E5F63u);
 }
 
+// The toggle buttons sit in a scroll box inside the fading panel: they show at every frame of
+// the fade and after it.
+TEST_F(Pages, TheLogSetupPanelShowsItsButtonsDuringAndAfterItsFade)
+{
+    Form->MTabControl->SetTabIndex(2);
+    const QImage chart = Screen();
+    auto* maf = Form->findChild<QPushButton*>("Series0_btn");
+    ASSERT_NE(maf, nullptr);
+    const QPoint at = maf->mapTo(Form, QPoint(4, maf->height() / 2));
+    Form->LogSetup_rectClick(Form->LogSetup_rect);
+    Clock->Advance(320);
+    ASSERT_TRUE(shell::IsShown(Form->LogSetup_layt));
+    for (int frame = 0; frame < 8; ++frame) {
+        Clock->Advance(50);
+        const double a = shell::Opacity(Form->LogSetup_layt);
+        const QColor shown = Screen().pixelColor(at);
+        EXPECT_LE(testsupport::BlendError(shown, QColor(0xF6, 0xD3, 0x67), a, chart.pixelColor(at)), 6)
+            << "at opacity " << a << ": " << shown.name().toStdString();
+    }
+}
+
 TEST_F(Pages, MeterModesShowOneMeterAndMarkOneButton)
 {
     // The mode buttons lie in a hidden layout: their taps reach the handler directly.

@@ -3,9 +3,12 @@
 #include "platform/AnsiCodec.h"
 #include "platform/Chart.h"
 #include "settings/TabGrid.h"
+#include "shell/SaveLoadProgramState.h"
 #include "support/WindowFixture.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -19,9 +22,14 @@ struct ProgramState : testsupport::WindowFixture {
         QFile f(ConfigFileName);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    void Store(const QByteArray& bytes)
+    static QByteArray Contents(const QString& name)
     {
-        QFile f(ConfigFileName);
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void Store(const QByteArray& bytes, const QString& name = ConfigFileName)
+    {
+        QFile f(name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
@@ -101,7 +109,8 @@ TEST_F(ProgramState, AFileOneByteShortAppliesAllButTheMeterModeThenTheDefaults)
     Store(bytes);
 
     RecreateWindow();
-    EXPECT_EQ(Dialogs.Messages(), QStringList{"SaveLoadProgramState_LoadError_2:\nStream read error"});
+    ASSERT_EQ(Dialogs.Messages().size(), 1);
+    EXPECT_TRUE(Dialogs.Messages()[0].startsWith("SaveLoadProgramState_LoadError_2:\nStream read error"));
     EXPECT_EQ(Form->BtMethod->DeviceAddress, "00:11:22:AA:BB:CC");
     EXPECT_EQ(Form->KickDownCellIndex, 9);
     EXPECT_EQ(Form->MeterMode, 1);
@@ -128,6 +137,89 @@ TEST_F(ProgramState, OddValuesLoadUnchangedAndTrailingBytesAreIgnored)
     EXPECT_TRUE(shell::IsShown(Form->DashChart));
     CloseWindow();
     EXPECT_EQ(Stored()[0], 7) << "written back at close";
+}
+
+TEST_F(ProgramState, ADamagedFileIsKeptBesideItBeforeTheCloseWritesItAnew)
+{
+    CreateWindow();
+    Form->O2Grid->TpsMin = 12;
+    Form->O2Grid->TpsMax = 873;
+    Form->MeterMode = 2;
+    CloseWindow();
+    const QByteArray whole = Stored();
+    const QString copy = DamagedCopyName(ConfigFileName);
+    const struct {
+        const char* damage;
+        QByteArray bytes;
+    } cases[] = {
+        {"one byte short", whole.left(whole.size() - 1)},
+        {"cut inside the grid block", whole.left(1000)},
+        {"a text without its end", whole.left(3044) + "00:11:22"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        Store(c.bytes);
+        Store("an older copy", copy);
+        RecreateWindow();
+
+        ASSERT_EQ(Dialogs.Messages().size(), 1);
+        const QString message = Dialogs.Messages()[0];
+        EXPECT_TRUE(message.startsWith("SaveLoadProgramState_LoadError_2:\nStream read error\n")) << message.toStdString();
+        EXPECT_TRUE(message.contains("kept in config.cfg.bad")) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8("сохранено в config.cfg.bad"))) << message.toStdString();
+        EXPECT_EQ(Contents(copy), c.bytes) << "the copy replaces the older one";
+        // The labels show the range in force: the start defaults.
+        EXPECT_EQ(Find<QLabel>("TpsMin_lbl")->text(), "Min=0");
+        EXPECT_EQ(Find<QLabel>("TpsMax_lbl")->text(), "Max=255");
+
+        CloseWindow();
+        EXPECT_EQ(Stored().size(), 3050 + 15 + platform::ToAnsi(Form->WorkFolder).size()) << "written anew";
+        EXPECT_EQ(Contents(copy), c.bytes) << "the close leaves the copy alone";
+    }
+
+    // Where no copy can be kept, the message says that the file is written anew at the close.
+    QFile::remove(copy);
+    ASSERT_TRUE(QDir().mkdir(copy));
+    Store(whole.left(100));
+    RecreateWindow();
+    ASSERT_EQ(Dialogs.Messages().size(), 1);
+    EXPECT_TRUE(Dialogs.Messages()[0].contains("no copy of it could be kept")) << Dialogs.Messages()[0].toStdString();
+    EXPECT_TRUE(QFileInfo(copy).isDir());
+}
+
+TEST_F(ProgramState, ASaveThatCannotTakeThePlaceOfTheFileSaysWhyAndLeavesWhatWasThere)
+{
+    CreateWindow();
+    ASSERT_TRUE(QDir().mkpath("taken.cfg"));
+    Store("kept", "taken.cfg/inside");
+    Store("a plain file", "plain");
+    const QByteArray procBefore = Contents("/proc/version");
+    const struct {
+        const char* where;
+        QString name;
+        QString message;  // the whole message, or its start when it ends in the system's reason
+        bool whole;
+    } cases[] = {
+        {"a folder where the file should be", "taken.cfg",
+         "SaveLoadProgramState_Save_Error_1:\n Can't delete file before saving", true},
+        {"a folder that takes no new file", "/proc/version",
+         "SaveLoadProgramState_Save_Error_1:\n Can't delete file before saving", true},
+        {"a path below a regular file", "plain/config.cfg",
+         "SaveLoadProgramState_Save_Error_2:\nCannot create file \"" + QFileInfo("plain/config.cfg").absoluteFilePath() + "\". ",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        Dialogs.Clear();
+        SaveProgramState(c.name);
+        ASSERT_EQ(Dialogs.Messages().size(), 1);
+        if (c.whole) EXPECT_EQ(Dialogs.Messages()[0], c.message);
+        else EXPECT_TRUE(Dialogs.Messages()[0].startsWith(c.message)) << Dialogs.Messages()[0].toStdString();
+    }
+    EXPECT_EQ(Contents("taken.cfg/inside"), "kept");
+    EXPECT_EQ(Contents("plain"), "a plain file");
+    EXPECT_EQ(Contents("/proc/version"), procBefore);
+    EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{"plain"}) << "no temporary file is left";
 }
 
 }  // namespace

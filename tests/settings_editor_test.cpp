@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <cmath>
 #include <limits>
+#include <vector>
 #include <map>
 
 namespace {
@@ -272,6 +273,42 @@ TEST_F(EditorWindow, ServiceTapsSwitchTheDisplayAndShowTheCountsOption)
     Form->InCounts_CheckBox->setChecked(true);  // redraws at once
     EXPECT_EQ(Form->RB_OUT1_MIN->text(), "Min=30");
     EXPECT_EQ(Form->RB_OUT1->text(), "V=4.848V");
+}
+
+// WCAG 2 contrast of two colours: 1 (none) to 21 (black on white).
+double Contrast(QColor a, QColor b)
+{
+    const auto luminance = [](QColor c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every text of the more page, on its dark fill and after the service taps on the grey, stays
+// readable: at least 4.5:1 against the fill behind it.
+TEST_F(EditorWindow, TheMorePagesTextsStayReadableOnBothFills)
+{
+    auto* more = Form->Rectangle16;
+    const auto expectReadable = [this, more](const char* when) {
+        const QColor fill = shell::Argb(more->FirstColour());
+        std::vector<std::pair<QString, QColor>> texts;
+        for (shell::TText* text : more->findChildren<shell::TText*>(Qt::FindDirectChildrenOnly))
+            if (shell::IsShown(text) && !text->text().isEmpty()) texts.emplace_back(text->text(), shell::Argb(text->Colour()));
+        if (shell::IsShown(Form->InCounts_CheckBox)) {
+            Form->InCounts_CheckBox->ensurePolished();
+            texts.emplace_back(Form->InCounts_CheckBox->text(), Form->InCounts_CheckBox->palette().color(QPalette::WindowText));
+        }
+        ASSERT_GE(texts.size(), 2u) << when;
+        for (const auto& [text, colour] : texts)
+            EXPECT_GE(Contrast(colour, fill), 4.5) << when << ": \"" << text.toStdString() << "\" in "
+                                                   << colour.name().toStdString() << " on " << fill.name().toStdString();
+    };
+    expectReadable("before the taps");
+    for (int i = 0; i < 22; ++i) Form->Rectangle16Click(more);  // every tap from the 21st on greys it again
+    ASSERT_EQ(more->FirstColour(), 0xFF808080u);
+    expectReadable("in service mode");
 }
 
 }  // namespace

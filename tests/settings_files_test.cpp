@@ -110,14 +110,18 @@ TEST_F(SettingsFiles, ASaveReplacesTheOldFileOnlyWhenItCanWriteTheNewOneWhole)
     QDir(dir.path()).mkpath("taken.tab");
     Write(Path("taken.tab/inside"), "kept");
     table.SaveToFile(Path("taken.tab"), 1);
-    EXPECT_EQ(dialogs.Messages().size(), 1);
+    EXPECT_EQ(dialogs.Messages(), QStringList{Table::CantDeleteText});
     EXPECT_EQ(Read(Path("taken.tab/inside")), "kept");
 
-    // A folder that does not exist cannot take a new file.
-    dialogs.Clear();
-    table.SaveToFile(Path("nowhere/new"), 1);
-    EXPECT_EQ(dialogs.Messages(), QStringList{Table::NoPermissionText});
-    EXPECT_FALSE(QFile::exists(Path("nowhere/new.tab")));
+    // A folder that does not exist, or a path below a regular file, cannot take a new file.
+    Write(Path("plain"), "a plain file");
+    for (const char* name : {"nowhere/new", "plain/new"}) {
+        dialogs.Clear();
+        table.SaveToFile(Path(name), 1);
+        EXPECT_EQ(dialogs.Messages(), QStringList{Table::NoPermissionText}) << name;
+        EXPECT_FALSE(QFile::exists(Path(name) + ".tab"));
+    }
+    EXPECT_EQ(Read(Path("plain")), "a plain file");
 }
 
 }  // namespace

@@ -392,7 +392,7 @@ TEST_F(SettingsOnConverter, FourteenProgressBytesShowTheFullNumberTwice)
     EXPECT_EQ(Messages(), QStringList{"OK"});
 }
 
-TEST_F(SettingsOnConverter, TheStoreSendsTheWordsOfItsStartAndHoldsAnApplyMadeMeanwhile)
+TEST_F(SettingsOnConverter, TheStoreSendsTheWordsOfItsStartAndHoldsWhatIsSentMeanwhile)
 {
     Connect();
     Form->SettingsCombo->setCurrentIndex(0);  // no apply from the button
@@ -402,9 +402,11 @@ TEST_F(SettingsOnConverter, TheStoreSendsTheWordsOfItsStartAndHoldsAnApplyMadeMe
     Form->RbHyst2->setChecked(true);
     bool tapped = false;
     RecordToasts([&](const QString& text) {
-        // The worker waits in its progress step while the UI thread taps, as a user would.
+        // The worker waits in its progress step while the UI thread sends, as a user would: the
+        // table to working memory (hot key I), then a step of the editor (its apply).
         if (text == "RAM 40%" && !tapped) {
             tapped = true;
+            Form->SettingsTable->SendTabToRam();
             Tap(Form->PlusBtn);
         }
     });
@@ -417,8 +419,12 @@ TEST_F(SettingsOnConverter, TheStoreSendsTheWordsOfItsStartAndHoldsAnApplyMadeMe
     EXPECT_EQ(FromEmulator(Converter->Settings()), stored) << "the store keeps the words of its start";
     EXPECT_EQ(Messages(), QStringList{"OK"}) << "the verification compares with the words sent";
     const QList<QByteArray> words = Converter->CommandWords();
-    EXPECT_EQ(words.mid(words.size() - 3), (QList<QByteArray>{"fiusfiuw", "fiusfiur", "fiub"}));
+    EXPECT_EQ(words.mid(words.size() - 4), (QList<QByteArray>{"fiusfiuw", "fiusfiur", "fiut", "fiub"}));
     EXPECT_EQ(Applies().last(), Block(edited));
+    QByteArray table;
+    for (int16_t w : stored) table.append(static_cast<char>(w & 0xFF));
+    EXPECT_TRUE(Converter->Received().endsWith("fiusfiur" + ("fiut" + table) + ("fiub" + Block(edited))))
+        << "both wait for the store's end, in their order";
 }
 
 TEST_F(SettingsOnConverter, AReadOrASecondStoreDuringAStoreIsRefused)

@@ -6,7 +6,12 @@
 #include "support/WindowFixture.h"
 
 #include <QAbstractButton>
+#include <QChart>
 #include <QFile>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QPushButton>
+#include <QValueAxis>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -52,6 +57,12 @@ TEST_F(TableCharts, SetUpLeavesOneSnapshotEmptyCurvesAndFiveHiddenLegendButtons)
     EXPECT_TRUE(tableChart.SeriesActive(3)) << "Trained shown";
     EXPECT_FALSE(tableChart.SeriesActive(1));
     EXPECT_EQ(tableChart.AxisMax(Axis::Left), 110);
+    EXPECT_FALSE(tableChart.LegendVisible()) << "the legend buttons stand in for the legend";
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(tableChart.LegendEntryVisible(i));
+    EXPECT_EQ(tableChart.AxisTicks(Axis::Left), (Chart::Ticks{10, 10, 5, 4}));
+    EXPECT_EQ(tableChart.AxisTicks(Axis::Bottom), (Chart::Ticks{10, 0, 3, 4}));
+    for (QAbstractAxis* axis : tableChart.chart()->axes())
+        EXPECT_EQ(qobject_cast<QValueAxis*>(axis)->minorTickCount(), 4) << "the plot draws the minor ticks";
 
     ASSERT_EQ(table.LegendButtons.size(), 5u);
     const int ys[] = {8, 41, 74, 107, 140};
@@ -61,6 +72,7 @@ TEST_F(TableCharts, SetUpLeavesOneSnapshotEmptyCurvesAndFiveHiddenLegendButtons)
         EXPECT_EQ(table.LegendButtons[i]->isChecked(), i == 0);
     }
     EXPECT_EQ(table.LegendButtons[4]->text(), "Interpolate");
+    for (QPushButton* b : table.LegendButtons) EXPECT_EQ(b->property("StyleLookup").toString(), "listitembutton");
     table.LegendButtons[2]->setChecked(true);
     EXPECT_FALSE(table.LegendButtons[0]->isChecked()) << "one group: pressing one releases the others";
 }
@@ -234,9 +246,44 @@ TEST_F(TablePage, TwinButtonsFollowTheClickedOneAndUndoRedoOnlyRedraw)
 TEST_F(TablePage, TheOneToOneRampRunsWhenItsAnimationEnds)
 {
     Form->OneToOne_txtClick(nullptr);
+    Clock->Advance(290);
     EXPECT_NE(Form->SettingsTable->Settings[14], 14);
-    Clock->Advance(1000);
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(Form->SettingsTable->Settings[static_cast<size_t>(i)], i);
+    Clock->Advance(30);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(Form->SettingsTable->Settings[static_cast<size_t>(i)], i) << "0.3 s after the tap";
+}
+
+TEST_F(TablePage, TheParameterBoxesAreKeptTpsSmoothingFirst)
+{
+    const std::vector<QDoubleSpinBox*> boxes = {Form->SmoothTps_nb,       Form->SmoothMaf_nb,       Form->SmoothRpm_nb,
+                                                Form->MafTime_nb,         Form->Treshold_nb,        Form->EnrichmentFactor_nb,
+                                                Form->EnleanmentFactor_nb, Form->TpsThreshold_nb};
+    EXPECT_EQ(Form->SettingsTable->ParamBoxes, boxes);
+}
+
+// DashChart lists its series in its legend by their titles (the inactive ones left out); the
+// other charts keep their legends hidden, their series' entries still named.
+TEST_F(TablePage, DashChartShowsALegendOfItsSeriesAndTheOtherChartsHideTheirs)
+{
+    platform::Chart* dash = Form->DashChart;
+    EXPECT_TRUE(dash->LegendVisible());
+    EXPECT_TRUE(dash->chart()->legend()->isVisible());
+    const QList<QLegendMarker*> markers = dash->chart()->legend()->markers();
+    ASSERT_EQ(markers.size(), 9);
+    QStringList shown;
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_TRUE(dash->LegendEntryVisible(i));
+        EXPECT_EQ(markers[i]->label(), dash->SeriesName(i));
+        EXPECT_EQ(markers[i]->isVisible(), dash->SeriesActive(i)) << i;
+        if (markers[i]->isVisible()) shown << markers[i]->label();
+    }
+    EXPECT_EQ(shown, QStringList({"Tab1", "Learned", "Beg", "End", "ConvOut"}));
+
+    for (platform::Chart* hidden : {Form->TableChart, Form->ChartLog, Form->ChartO2, Form->TracksChart}) {
+        EXPECT_FALSE(hidden->LegendVisible()) << hidden->objectName().toStdString();
+        EXPECT_FALSE(hidden->chart()->legend()->isVisible()) << hidden->objectName().toStdString();
+    }
+    EXPECT_EQ(Form->ChartLog->SeriesName(6), "RPM/100");
+    EXPECT_EQ(Form->ChartLog->LegendText(6), "RPM");
 }
 
 }  // namespace

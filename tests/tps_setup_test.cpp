@@ -439,37 +439,59 @@ TEST_F(TpsOnConverter, AFailedTableUploadIsReportedAndTheOthersRaise)
     EXPECT_EQ(Form->SettingsTable->LiveCorrection, 1);
 }
 
-TEST_F(TpsOnConverter, ALinkThatDropsAtTheQueryLeavesThePanelOpenAndSaysWhy)
+// A converter that closes the link while it is asked gives no reply: the switch goes off, as
+// for a silent one, and nothing is raised.
+TEST_F(TpsOnConverter, ALinkThatDropsAtTheQueryCountsAsNoReply)
 {
     Connect();
     auto faults = Converter->GetFaults();
     faults.DropOnCommand = "fiusfiuv";
     Converter->SetFaults(faults);
     Form->RefSwitch->setChecked(true);
+    Form->Label8->SetColour(Red);
+    Form->Label9->SetColour(Red);
+    const int asked = Converter->CountOf("fiusfiuv");
     PressThrottleMeter();
     EXPECT_TRUE(shell::IsShown(Form->TPS_Setup_layout));
-    EXPECT_TRUE(Form->RefSwitch->isChecked()) << "no reply read, nothing concluded";
-    EXPECT_EQ(Dialogs.Messages(), QStringList{"Connection closed by the device"});
+    EXPECT_EQ(Converter->CountOf("fiusfiuv"), asked + 1);
+    EXPECT_FALSE(Form->RefSwitch->isChecked());
+    EXPECT_EQ(Form->Label8->Colour(), Red);
+    EXPECT_EQ(Form->Label9->Colour(), Grey);
+    EXPECT_TRUE(Dialogs.Messages().isEmpty()) << Dialogs.Messages().join("|").toStdString();
 }
-// A store on its worker owns the link: the panel's exchanges are refused with the store's message
-// and the live commands wait for the next change; nothing reaches the converter meanwhile.
-TEST_F(TpsOnConverter, NothingCutsIntoARunningStore)
+
+// A store on its worker owns the link: the panel's exchanges are refused with the store's message;
+// the live commands wait for the store's end and then go out in the order they were made.
+TEST_F(TpsOnConverter, NothingCutsIntoARunningStoreAndNoLiveCommandIsLost)
 {
     Connect();
     Table& t = *Form->SettingsTable;
     t.Job->Running = TLinkJob::SettingsStore;
+    t.LinkJobTaken();  // as the store's first step does
     Form->Calibrate_btn->click();
     Form->RefSwitch->click();
     PressThrottleMeter();
     t.SetLiveCorrection(5, 1, 2, 1);
+    t.LoadPresetA();
     t.SendTabToRam();
     t.SendParamByte(3);
-    t.Job->Running = TLinkJob::None;
-    EXPECT_EQ(Dialogs.Messages(), QStringList({Table::BusyText(TLinkJob::SettingsStore), Table::BusyText(TLinkJob::SettingsStore)}));
+    t.SetLiveCorrection(-7, 3, 4, 2);
+    const QString busy = Table::BusyText(TLinkJob::SettingsStore);
+    EXPECT_EQ(Dialogs.Messages(), QStringList({busy, busy, busy}));
     EXPECT_TRUE(shell::IsShown(Form->TPS_Setup_layout));
     EXPECT_TRUE(Form->BtMethod->HasSocket());
+    EXPECT_EQ(t.LiveBeg, 3);
     Settle();
     EXPECT_TRUE(NewWords().isEmpty());
+
+    const QByteArray before = Converter->Received();
+    t.LinkJobEnded();
+    const QByteArray held = QByteArray("fiuc\x05\x00", 6) + "fiut" + QByteArray::fromHex("33A6639601 02E670E0E0 6300A68400") +
+                            QByteArray("fiub\x03", 5) + QByteArray("fiug\x00\xFF", 6);
+    ASSERT_TRUE(kit::PumpUntil([&] { return Converter->Received().size() >= before.size() + held.size(); }, 5000));
+    Settle();
+    EXPECT_EQ(Converter->Received().mid(before.size()), held);
+    EXPECT_EQ(Dialogs.Messages().size(), 3);
 }
 
 }  // namespace

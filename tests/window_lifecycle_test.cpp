@@ -7,9 +7,14 @@
 #include "platform/Ui.h"
 #include "settings/TabGrid.h"
 #include "settings/Table.h"
+#include "platform/Bluetooth.h"
+#include "platform/Errors.h"
+#include "shell/File.h"
 #include "support/WindowFixture.h"
 
 #include <QDir>
+#include <QFile>
+#include <QListWidget>
 #include <chrono>
 
 namespace {
@@ -112,6 +117,78 @@ TEST_F(WindowFixture, DestroyingTheWindowWithABlockedWorkerReturnsWithinABound)
     TabbedForm = nullptr;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_TRUE(platform::WorkerThread::WaitAll(2000));
+}
+
+// What the state file and the bus see: a listener for the browser's choices.
+struct ChoiceListener : TBusListener {
+    int Choices = 0;
+    void Dispatch(BusMessage* m) override { Choices += m->Msg == BusFileChosen; }
+};
+
+QByteArray FileContents(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(WindowFixture, TheCloseTakesTheFileBrowserWithItAsIfItHadNeverBeenAsked)
+{
+    CreateWindow();
+    ChoiceListener listener;
+    Form->Broadcaster->AddListener(&listener);
+    ASSERT_TRUE(QDir().mkpath("runs/old"));
+    const QString work = QDir::current().absoluteFilePath("runs");
+    Form->WorkFolder = work;
+    File_frm->ShowForOpen("log");
+    File_frm->FilesListBox->setCurrentRow(0);  // the folder "old"
+    File_frm->FileItemMouseUp(File_frm->FilesListBox);
+    ASSERT_EQ(File_frm->CurrentDir, work + "/old");
+
+    CloseWindow();
+    EXPECT_FALSE(File_frm->isVisible());
+    EXPECT_EQ(listener.Choices, 0);
+    EXPECT_EQ(Form->WorkFolder, work) << "no Cancel moved the work folder";
+    EXPECT_TRUE(FileContents(ConfigFileName).contains((work + QChar(0)).toUtf8()));
+}
+
+TEST_F(WindowFixture, AWindowWhoseCreationStoppedPartWayClosesWithAMessageAndKeepsTheStateFile)
+{
+    const struct {
+        const char* stop;
+        std::function<void()> create;
+    } cases[] = {
+        {"before anything was made", [] {}},
+        {"at the link object",
+         [this] {
+             platform::bt::testing::SetAdapterFactory([]() -> std::unique_ptr<platform::bt::Adapter> {
+                 throw std::runtime_error("No Bluetooth stack");
+             });
+             platform::GuardedCall([this] { Form->FormCreate(Form); });
+             platform::bt::testing::SetAdapterFactory({});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stop);
+        {
+            QFile f(ConfigFileName);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("the user's state");
+        }
+        Form = new TTabbedForm();
+        TabbedForm = Form;
+        c.create();
+        File_frm = new TFile_frm();
+        Form->show();
+        ProcessEvents();
+        shell::SetShown(Form->Stop_img, true);  // as if live data ran
+        Dialogs.Clear();
+
+        CloseWindow();
+        ASSERT_EQ(Dialogs.Messages().size(), 1);
+        EXPECT_TRUE(Dialogs.Messages()[0].startsWith("The program did not start completely")) << Dialogs.Messages()[0].toStdString();
+        EXPECT_EQ(FileContents(ConfigFileName), "the user's state");
+        DestroyWindows();
+    }
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ TKveloLog::TKveloLog(QObject*, TKveloBroadcaster* Broadcaster_, TRXTX* Rxtx_, Ta
 TKveloLog::~TKveloLog()
 {
     if (LiveTimer) LiveTimer->SetEnabled(false);
+    if (Thread) Thread->LoggerGone = true;
     if (!StopReader(ReaderEndWaitMs)) qWarning("The live data reader did not end in time");
 }
 
@@ -107,6 +108,8 @@ void TKveloLog::StopLog()
     SetViewStep(n - 20);
     DrawWindow(ViewStep);
 }
+
+bool TKveloLog::LiveRunning() const { return !Stopped || (Thread && !Thread->Ended.load()); }
 
 void TKveloLog::LiveTimerTick()
 {

@@ -60,6 +60,10 @@ public:
     // A failed send raises to the sender of BusLiveStop. The smoothing was done as the samples
     // came, so the stop costs the same whatever the length of the recording.
     void StopLog();
+    // Live data runs: from a live start until its stop and the end of its reader. Unlike the
+    // transport's PortIdle, which the reader gives back between frames, this holds for the whole
+    // run. UI thread.
+    bool LiveRunning() const;
     // Every 100 ms while live data runs: the latest sample as BusLiveValues, once a sample exists
     // and while no reconnection is pending.
     void LiveTimerTick();
@@ -164,10 +168,13 @@ public:
     // ---- log charts: drawing side ---------------------------------------------------------------
     // Styles both charts, makes the series and their toggle buttons, takes ChartLog's presses.
     void InitLogCharts(platform::Chart* ChartLog, platform::Chart* ChartO2, Table* Settings, QWidget* ButtonBox);
-    // The double tap on ChartLog: the last press as a point for the settings model, then a redraw.
+    // The double tap on ChartLog, while the logger has data: the last press as a point for the
+    // settings model, then a redraw.
     void PickChartPoint();
-    // The press on ChartLog that a double tap picks.
+    // The press on ChartLog that a double tap picks; nothing while the logger has no data.
     void ChartLogMouseDown(double X, double Y);
+    // Hands a picked point (MAF value, picked value, TPS value) to the settings model.
+    void PassPointToTable(int32_t MafValue, int32_t PickedValue, int32_t TpsValue);
     TLogCharts Charts;
     // ---- end of log charts --------------------------------------------------------------------
 

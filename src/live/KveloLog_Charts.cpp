@@ -2,6 +2,7 @@
 #include "live/KveloLog.h"
 
 #include "platform/Chart.h"
+#include "settings/Table.h"
 
 void TKveloLog::InitLogCharts(platform::Chart* ChartLog, platform::Chart* ChartO2, Table* Settings, QWidget* ButtonBox)
 {
@@ -10,9 +11,21 @@ void TKveloLog::InitLogCharts(platform::Chart* ChartLog, platform::Chart* ChartO
         ChartLog->OnMouseDown = [this](platform::Chart::MouseButton, double X, double Y) { ChartLogMouseDown(X, Y); };
 }
 
-void TKveloLog::ChartLogMouseDown(double X, double Y) { Charts.ChartLogMouseDown(X, Y); }
+void TKveloLog::ChartLogMouseDown(double X, double Y)
+{
+    if (HasData) Charts.ChartLogMouseDown(X, Y);
+}
 
 void TKveloLog::PickChartPoint()
 {
-    if (Charts.PickChartPoint()) DrawWindow(ViewStep);
+    if (!HasData) return;
+    const std::optional<TLogPick> pick = Charts.PickChartPoint();
+    if (!pick) return;
+    PassPointToTable(pick->Maf, pick->Picked, pick->Tps);
+    DrawWindow(ViewStep);
+}
+
+void TKveloLog::PassPointToTable(int32_t MafValue, int32_t PickedValue, int32_t TpsValue)
+{
+    if (SettingsTable) SettingsTable->ApplyLogPoint(MafValue, PickedValue, TpsValue, 1);
 }

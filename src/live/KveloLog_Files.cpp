@@ -2,10 +2,9 @@
 #include "live/DataLogFile.h"
 #include "live/KveloLog.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSave.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 const QString TKveloLog::NotALogText = QStringLiteral(
@@ -45,36 +44,25 @@ void TKveloLog::SaveLog(const QString& FileName)
     QString name = FileName;
     if (!name.endsWith(QStringLiteral(".log"), Qt::CaseSensitive)) name += QStringLiteral(".log");
 
-    // The old file goes only when the new one is complete: the new bytes are written beside it
-    // and take its place in one step. What could not be deleted is not replaced either.
-    const QFileInfo existing(name);
-    if (existing.exists() && (!existing.isFile() || !existing.isWritable())) {
-        platform::ShowMessage(CannotDeleteText);
-        return;
-    }
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
-        platform::ShowMessage(NoPermissionText);
-        return;
-    }
-    const auto write = [&file](const QByteArray& bytes) { return file.write(bytes) == bytes.size(); };
-    bool written = write(datalog::EncodeHeader(TpsCalMin, TpsCalMax));
-    QByteArray block;
-    for (std::size_t from = 0; written && from < records; from += SaveBlockSamples) {
-        block.clear();
-        const std::size_t to = std::min(records, from + SaveBlockSamples);
-        ReadChannels([&](const TLogChannels& c) { datalog::EncodeRecords(c, from, to, block); });
-        written = write(block);
-    }
-    if (!written) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        platform::ShowMessage(reason);
-        return;
-    }
-    if (!file.commit()) {
-        platform::ShowMessage(file.errorString());
-        return;
+    // The old file goes only when the new one is complete.
+    using Status = platform::FileSaveResult::Status;
+    const platform::FileSaveResult saved =
+        platform::SaveFileInPieces(name, [&](const std::function<bool(const QByteArray&)>& write) {
+            if (!write(datalog::EncodeHeader(TpsCalMin, TpsCalMax))) return false;
+            QByteArray block;
+            for (std::size_t from = 0; from < records; from += SaveBlockSamples) {
+                block.clear();
+                const std::size_t to = std::min(records, from + SaveBlockSamples);
+                ReadChannels([&](const TLogChannels& c) { datalog::EncodeRecords(c, from, to, block); });
+                if (!write(block)) return false;
+            }
+            return true;
+        });
+    switch (saved.Result) {
+    case Status::Saved: break;
+    case Status::CannotReplace: platform::ShowMessage(CannotDeleteText); return;
+    case Status::CannotCreate: platform::ShowMessage(NoPermissionText); return;
+    case Status::WriteFailed: platform::ShowMessage(saved.Error); return;
     }
     LogFileName = name;
 }

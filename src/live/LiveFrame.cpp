@@ -1,12 +1,27 @@
 #include "live/LiveFrame.h"
 
+namespace {
+
+// The CRC of each byte value from a zero register: one lookup replaces the eight shifts of a byte.
+constexpr std::array<uint8_t, 256> MakeCrc8Table()
+{
+    std::array<uint8_t, 256> table{};
+    for (int value = 0; value < 256; ++value) {
+        uint8_t crc = static_cast<uint8_t>(value);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80) ? static_cast<uint8_t>((crc << 1) ^ 0x07) : static_cast<uint8_t>(crc << 1);
+        table[static_cast<std::size_t>(value)] = crc;
+    }
+    return table;
+}
+
+constexpr std::array<uint8_t, 256> Crc8Table = MakeCrc8Table();
+
+}  // namespace
+
 uint8_t Crc8(const uint8_t* bytes, std::size_t count)
 {
     uint8_t crc = 0xF3;
-    for (std::size_t i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80) ? static_cast<uint8_t>((crc << 1) ^ 0x07) : static_cast<uint8_t>(crc << 1);
-    }
+    for (std::size_t i = 0; i < count; ++i) crc = Crc8Table[crc ^ bytes[i]];
     return crc;
 }
 

@@ -11,21 +11,21 @@
 #include <cmath>
 
 const std::array<TLogCharts::SeriesStyle, TLogCharts::SeriesCount> TLogCharts::Styles = {{
-    {"MAF", false, 0xFF4466A3, true},
-    {"TPS", false, 0xFF9000FF, false},
-    {"Converter", false, 0xFFFF8000, false},
-    {"Tab", false, 0xFFB00000, false},
-    {"Marker", false, 0xFFFF0000, false},
-    {"Enrichment", false, 0xFFFFFF00, false},
-    {"RPM/100", false, 0xFFA8D3FF, false},
-    {"O2", false, 0xFF01D10C, true},
-    {"O2", true, 0xFF01D10C, true},
-    {"Corr", false, 0xFFBADCC0, false},
-    {"IAT", false, 0xFFEC9FE4, false},
-    {"ECT", false, 0xFFED8481, false},
-    {"O2SM", false, 0xFF86E89C, true},
-    {"O2SM", true, 0xFF86E89C, true},
-    {"LogCorr", false, 0xFFC9A5A8, true},
+    {"MAF", "MAF", false, 0xFF4466A3, true},
+    {"TPS", "TPS", false, 0xFF9000FF, false},
+    {"Converter", "Converter", false, 0xFFFF8000, false},
+    {"Tab", "Tab", false, 0xFFB00000, false},
+    {"Marker", "Marker", false, 0xFFFF0000, false},
+    {"Enrichment", "Enrichment", false, 0xFFFFFF00, false},
+    {"RPM/100", "RPM", false, 0xFFA8D3FF, false},
+    {"O2", "O2", false, 0xFF01D10C, true},
+    {"O2", "O2", true, 0xFF01D10C, true},
+    {"Corr", "Corr", false, 0xFFBADCC0, false},
+    {"IAT", "IAT", false, 0xFFEC9FE4, false},
+    {"ECT", "ECT", false, 0xFFED8481, false},
+    {"O2SM", "O2SM", false, 0xFF86E89C, true},
+    {"O2SM", "O2SM", true, 0xFF86E89C, true},
+    {"LogCorr", "LogCorr", false, 0xFFC9A5A8, true},
 }};
 
 namespace {
@@ -54,13 +54,13 @@ void TLogCharts::Init(platform::Chart* ChartLog_, platform::Chart* ChartO2_, Tab
     ChartLog = ChartLog_;
     ChartO2 = ChartO2_;
     SettingsTable = Settings;
-    HasData = false;
     Samples = 0;
     SeriesButtons.clear();
     if (!ChartLog || !ChartO2) return;  // a logger without charts records and draws nothing
     StyleChart(ChartLog);
     StyleChart(ChartO2);
     ChartLog->SetAxisTitle(Axis::Left, QString(), kText, 12);
+    ChartLog->SetLegendVisible(false);
     ChartO2->SetAxisTitle(Axis::Left, SeriesTitleO2, kText, 12);
     // Before the first drawing: a minute of time, 0..100 and 0..5 V.
     ChartLog->SetAxisRange(Axis::Bottom, 0, 60000);
@@ -77,6 +77,7 @@ void TLogCharts::Init(platform::Chart* ChartLog_, platform::Chart* ChartO2_, Tab
         const SeriesStyle& style = Styles[static_cast<size_t>(s)];
         if (style.OnO2Chart) continue;
         Index_[static_cast<size_t>(s)] = ChartLog->AddLineSeries(QString::fromLatin1(style.Title), style.Colour, 2);
+        ChartLog->SetLegendText(logIndex, QString::fromLatin1(style.Legend));
         ChartLog->SetSeriesActive(logIndex, style.ActiveAtStart);
         ChartLog->SetMarkers(logIndex, false, 6);
         ++logIndex;
@@ -85,6 +86,7 @@ void TLogCharts::Init(platform::Chart* ChartLog_, platform::Chart* ChartO2_, Tab
         const SeriesStyle& style = Styles[static_cast<size_t>(s)];
         if (!style.OnO2Chart) continue;
         Index_[static_cast<size_t>(s)] = ChartO2->AddLineSeries(QString::fromLatin1(style.Title), style.Colour, 2);
+        ChartO2->SetLegendText(o2Index, QString::fromLatin1(style.Legend));
         ChartO2->SetSeriesActive(o2Index++, style.ActiveAtStart);
     }
 
@@ -97,6 +99,11 @@ void TLogCharts::Init(platform::Chart* ChartLog_, platform::Chart* ChartO2_, Tab
             scroll->setWidget(content);
         }
         box = scroll->widget();
+        // The box takes the scroll area's width. Its content draws no background of its own:
+        // the panel around it fades in with an opacity effect, and Qt leaves a child that fills
+        // its own background out of the faded picture.
+        scroll->setWidgetResizable(true);
+        box->setAutoFillBackground(false);
     }
     const int x = box ? 5 : 0;
     for (int i = 0; i <= LogSeriesCount; ++i) {
@@ -108,6 +115,7 @@ void TLogCharts::Init(platform::Chart* ChartLog_, platform::Chart* ChartO2_, Tab
         b->setChecked(!marks);
         b->setGeometry(x, 33 * i + 8, 70, 25);
         b->setProperty("Tag", marks ? 0 : i);
+        b->setProperty("StyleLookup", QStringLiteral("listitembutton"));
         b->setFocusPolicy(Qt::NoFocus);
         b->setVisible(marks || ChartLog->SeriesActive(i));
         QObject::connect(b, &QPushButton::clicked, b, [this, b] { SeriesToggleClick(b); });
@@ -166,7 +174,6 @@ void TLogCharts::Fill(const std::vector<TLogChartSample>& Rows, int32_t N)
         add(O2smVolts, x, Volts(r.O2sm));
         add(LogCorrLog, x, r.LogCorr);
     }
-    HasData = true;
     Samples = N;
 }
 
@@ -183,7 +190,7 @@ void TLogCharts::SeriesToggleClick(QAbstractButton* Sender)
 
 void TLogCharts::ChartLogMouseDown(double X, double Y)
 {
-    if (!HasData || !ChartLog) return;
+    if (!ChartLog) return;
     CursorX = static_cast<int32_t>(X);
     CursorY = static_cast<int32_t>(Y);
     // The point under the finger: the nearest drawn sample within a few pixels, on any series.
@@ -221,17 +228,17 @@ void TLogCharts::ChartLogMouseDown(double X, double Y)
     ChartLog->setToolTip(hint);
 }
 
-bool TLogCharts::PickChartPoint()
+std::optional<TLogPick> TLogCharts::PickChartPoint()
 {
-    if (!HasData || !ChartLog) return false;
+    if (!ChartLog) return std::nullopt;
     // The pick reads the MAF series, which a drawing pass leaves empty: nothing to pick then.
     const std::vector<QPointF>& maf = ChartLog->Data(IndexOf(MafLog));
-    if (maf.size() < 2) return false;
+    if (maf.size() < 2) return std::nullopt;
     const double pxMin = ChartLog->XToPixel(ChartLog->AxisMin(Axis::Bottom));
     const double pxMax = ChartLog->XToPixel(ChartLog->AxisMax(Axis::Bottom));
     const double pyMin = ChartLog->YToPixel(ChartLog->AxisMin(Axis::Left));
     const double pyMax = ChartLog->YToPixel(ChartLog->AxisMax(Axis::Left));
-    if (CursorX < pxMin || CursorX > pxMax || CursorY < pyMax || CursorY > pyMin) return false;
+    if (CursorX < pxMin || CursorX > pxMax || CursorY < pyMax || CursorY > pyMin) return std::nullopt;
     float x = static_cast<float>(ChartLog->PixelToX(CursorX));
     if (x < 0) x = 0;
     int32_t picked = static_cast<int32_t>(std::lround(ChartLog->PixelToY(CursorY)));
@@ -243,12 +250,11 @@ bool TLogCharts::PickChartPoint()
         else if (m <= x && x <= maf[k + 1].x()) taken = k + 1;
         if (taken != maf.size()) break;
     }
-    if (taken == maf.size()) return false;
+    if (taken == maf.size()) return std::nullopt;
     int32_t mafValue = static_cast<int32_t>(maf[taken].y());
     picked = std::clamp(picked, 0, 255);
     mafValue = std::clamp(mafValue, 0, 255);
     const std::vector<QPointF>& tps = ChartLog->Data(IndexOf(TpsLog));
     const int32_t tpsValue = taken < tps.size() ? static_cast<int32_t>(tps[taken].y()) : 0;
-    if (SettingsTable) SettingsTable->ApplyLogPoint(mafValue, picked, tpsValue, 1);
-    return true;
+    return TLogPick{mafValue, picked, tpsValue};
 }

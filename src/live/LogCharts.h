@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -16,6 +17,12 @@ class QPushButton;
 class QWidget;
 class Table;
 namespace platform { class Chart; }
+
+// A point picked on ChartLog for the settings model: the MAF value of the sample under the
+// finger, the value picked on the left axis and the sample's TPS value, each 0..255.
+struct TLogPick {
+    int32_t Maf = 0, Picked = 0, Tps = 0;
+};
 
 // One drawn sample: its index in the record and the channel values the charts show.
 struct TLogChartSample {
@@ -34,6 +41,7 @@ public:
     };
     struct SeriesStyle {
         const char* Title;
+        const char* Legend;  // the series' text in its chart's legend
         bool OnO2Chart;
         uint32_t Colour;
         bool ActiveAtStart;
@@ -59,11 +67,11 @@ public:
     // A toggle button's click: its series on or off, or (the "*****" button) every ChartLog
     // series' point markers.
     void SeriesToggleClick(QAbstractButton* Sender);
-    // The press on ChartLog that a double tap picks; nothing before the first drawing.
+    // The press on ChartLog that a double tap picks (the logger asks only while it has data).
     void ChartLogMouseDown(double X, double Y);
-    // Turns the last press into a point for the settings model; true when one went there (the
-    // charts then want drawing again).
-    bool PickChartPoint();
+    // Turns the last press into a point for the settings model; nothing when the press lies
+    // outside the plot or no point of the MAF series is under it.
+    std::optional<TLogPick> PickChartPoint();
 
     // Where series s lives: its chart and its index there.
     platform::Chart* ChartOf(int Series) const;
@@ -74,7 +82,6 @@ public:
     Table* SettingsTable = nullptr;
     std::vector<QPushButton*> SeriesButtons;
     int32_t CursorX = 0, CursorY = 0;
-    bool HasData = false;
     int32_t Samples = 0;
     bool ShowHints = false;
     bool NativeView = true;

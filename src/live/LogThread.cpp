@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -78,7 +79,7 @@ void TLogThread::FreePort() { Owner->Rxtx->PortIdle = true; }
 int32_t TLogThread::ReadBytes(int32_t Count)
 {
     try {
-        return Owner->Rxtx->Read(FrameBuffer, Count);
+        return Owner->Rxtx->Read(FrameBuffer + (LiveFrameSize - Count), Count);
     } catch (const platform::bt::BluetoothError&) {
         const auto socket = Owner->Rxtx->BtMethod->CurrentSocket();
         if (socket && socket->IsConnected()) return 0;  // the converter's end went away
@@ -98,6 +99,12 @@ void TLogThread::PostPending()
         if (State_->StopRequested.load()) return;
         Owner->Broadcaster->Broadcast(PendingMessage);
     });
+}
+
+void TLogThread::PostLoss()
+{
+    platform::ui::SynchronizeUnless([this] { Owner->Broadcaster->Broadcast(PendingMessage); },
+                                    [this] { return State_->LoggerGone.load() || Terminated(); });
 }
 
 void TLogThread::ShowPendingError()
@@ -166,9 +173,11 @@ void TLogThread::ReadFrame()
 {
     try {
         if (!TakePort()) return;
+        // A window that slid on holds 18 bytes of the stream and takes one more.
+        const int32_t need = Sliding_ ? 1 : LiveFrameSize;
         int32_t n = 0;
         try {
-            n = ReadBytes(LiveFrameSize);
+            n = ReadBytes(need);
         } catch (...) {
             FreePort();
             throw;
@@ -178,16 +187,20 @@ void TLogThread::ReadFrame()
         // and what came is not the record's any more.
         if (StopSeen()) return;
 
-        if (n != LiveFrameSize || CrcErrorCount.load() >= CrcErrorLimit) {
+        if (n != need || CrcErrorCount.load() >= CrcErrorLimit) {
+            Sliding_ = false;  // the stream starts afresh after the reconnection
             LinkLost();
             return;
         }
         if (!LiveFrameCrcOk(FrameBuffer)) {
             ++CrcErrorCount;
-            ReadBytes(1);  // one byte further on in the stream's rhythm
+            // One byte further on in the stream: the oldest byte goes, the other 18 stay.
+            std::memmove(FrameBuffer, FrameBuffer + 1, LiveFrameSize - 1);
+            Sliding_ = true;
             return;
         }
         CrcErrorCount = 0;
+        Sliding_ = false;
         Owner->AppendSample(FrameSample(FrameBuffer, Owner->MarkerPressed.load()));
     } catch (const platform::UiAbandoned&) {
         throw;
@@ -199,12 +212,18 @@ void TLogThread::ReadFrame()
 void TLogThread::LinkLost()
 {
     TBTMethod* link = Owner->Rxtx->BtMethod;
+    // The converter cannot be addressed from now on, also before the window has heard of the
+    // loss: a stop pressed in between is refused as one pressed after it (a stop let through
+    // would go to a dead link, and the reconnection would then resume the stream).
+    Owner->Rxtx->ConverterConnected = false;
     link->Connected = false;
     link->ResumeStreamRequest = true;
     ConnectionLostRecord.Msg = BusConnectionLost;
     PendingMessage = &ConnectionLostRecord;
-    PostPending();  // the main window starts the reconnection
+    PostLoss();  // the main window starts the reconnection
 
+    // Stopped meanwhile: the record is closed, there is no gap to mark and nothing to wait for.
+    if (StopSeen()) return;
     for (int i = 0; i < FillerSamples; ++i) Owner->AppendSample(FillerSample());
 
     // The handshake clears ResumeStreamRequest once the link is up and the stream restarted.

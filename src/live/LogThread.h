@@ -2,16 +2,24 @@
 // The frame reader: a worker thread that turns the converter's live stream into samples.
 //
 // It reads 19-byte live frames through the transport, checks each with its CRC-8, finds the
-// frame boundary again after corruption by dropping one byte at a time, appends one sample per
-// good frame to the logger's channels and detects the loss of the link: it then marks the link
-// for reconnection, tells the main window (BusConnectionLost), marks the gap with six filler
+// frame boundary again after corruption by sliding its window one byte at a time over the
+// stream (the 18 bytes it holds stay, one more is read), appends one sample per good frame to
+// the logger's channels and detects the loss of the link: it then marks the link for
+// reconnection, tells the main window (BusConnectionLost), marks the gap with six filler
 // samples and waits until the link is back or live data is stopped.
+//
+// Sliding over what it holds, the reader meets the next frame boundary within one frame after a
+// corrupted byte, so the good frames that follow a bad one are kept.
 //
 // Threads: the body runs on its own thread ("LogThread") and frees itself when it ends. Bus
 // messages and message boxes are handed to the UI thread, and the reader waits for them; a step
 // that has not begun is given up when the reader is asked to stop or the program closes, so the
-// UI thread can always wait for a reader that was asked to stop. At most one reader reads: a new
-// one first waits for the one before it.
+// UI thread can always wait for a reader that was asked to stop. The one exception is the news
+// of a lost link, which is given up only when the logger goes away or the program closes: the
+// reader clears the link flags first (from then on no start or stop gets through), so no stop
+// and no start can be waiting for it, short of one that was under way in that very moment (the
+// logger's bounded wait then ends it). At most one reader reads: a new one first waits for the
+// one before it.
 
 #include "live/LiveFrame.h"
 #include "live/SampleChannel.h"
@@ -30,6 +38,8 @@ class TKveloLog;
 struct TLogThreadState {
     std::atomic<bool> StopRequested{false};
     std::atomic<bool> Ended{false};
+    // The logger is going away: nothing may be handed to the UI thread on its behalf any more.
+    std::atomic<bool> LoggerGone{false};
 };
 
 class TLogThread final : public platform::WorkerThread {
@@ -43,9 +53,11 @@ public:
     int32_t O2SensorType;
 
     // Consecutive CRC mismatches; one count for the whole program (a count that stands at the
-    // limit makes the next cycle a link loss, also after the next live start).
+    // limit makes the next cycle a link loss, also after the next live start). Each mismatch
+    // moves the window on by one byte, so the limit is about the bytes of garbage that may pass
+    // without a good frame before the link counts as lost: some 4,000, four seconds of stream.
     static std::atomic<int32_t> CrcErrorCount;
-    static constexpr int32_t CrcErrorLimit = 200;
+    static constexpr int32_t CrcErrorLimit = 4000;
     static constexpr int FillerSamples = 6;
     static constexpr int32_t FillerMarker = 50;
     // The Marker value of a good frame while the user holds the marker.
@@ -59,11 +71,17 @@ protected:
     void Execute() override;
 
 private:
-    // One cycle: one 19-byte read, then a link-loss episode, a sample or one dropped byte.
+    // One cycle: one read (a whole frame, or the one byte that slides the window on), then a
+    // link-loss episode, a sample or a mismatch that slides the window by one byte.
     void ReadFrame();
     void LinkLost();
-    // The hand-over of the pending bus message and of the pending error text.
+    // The hand-over of the pending bus message and of the pending error text. A reader asked to
+    // stop posts nothing more: its message would reach a newer start.
     void PostPending();
+    // The hand-over of BusConnectionLost. A loss the reader has found is always told, also when a
+    // stop comes meanwhile: the link flags are cleared already, and only the window's
+    // reconnection sets them again.
+    void PostLoss();
     void ShowPendingError();
     // Ends the reader after a failure: the message, then BusLiveStop.
     void Fail(const QString& Message);
@@ -76,8 +94,9 @@ private:
     // Waits until the transport is free and takes it; false when a stop came first.
     bool TakePort();
     void FreePort();
-    // TRXTX::Read into the frame buffer. A link that dropped under the read (the peer went away)
-    // reads as nothing, like a silent one; a socket the program closed itself raises.
+    // TRXTX::Read of Count bytes to the end of the frame buffer. A link that dropped under the
+    // read (the peer went away) reads as nothing, like a silent one; a socket the program closed
+    // itself raises.
     int32_t ReadBytes(int32_t Count);
     // Waits a few milliseconds.
     static void Nap();
@@ -85,6 +104,8 @@ private:
     std::shared_ptr<TLogThreadState> State_;
     std::shared_ptr<TLogThreadState> Previous_;
     bool Failed_ = false;
+    // The frame buffer holds the 18 bytes of a window that slid past a mismatch.
+    bool Sliding_ = false;
 
     // One of each for the whole program: at most one reader reads at a time.
     static uint8_t FrameBuffer[LiveFrameSize];

@@ -1,11 +1,21 @@
 #include "platform/Application.h"
 
 #include "platform/Errors.h"
+#include "platform/MediaPlayer.h"
 #include "platform/Ui.h"
 
 namespace platform {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+namespace {
+// Process-wide choices that must be made before Qt starts any thread of its own.
+int& BeforeQt(int& argc)
+{
+    SelectMediaBackend();
+    return argc;
+}
+}  // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(BeforeQt(argc), argv)
 {
     ui::Init();
 }

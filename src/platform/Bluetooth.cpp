@@ -69,6 +69,12 @@ void FdSocket::Close()
     closed_ = true;
 }
 
+void FdSocket::Hangup()
+{
+    std::lock_guard lock(mutex_);
+    if (fd_ >= 0 && !closed_) ::shutdown(fd_, SHUT_RDWR);  // also wakes a receive under way
+}
+
 bool FdSocket::IsConnected() const
 {
     std::lock_guard lock(mutex_);

@@ -100,6 +100,10 @@ public:
     void Connect() override;
     void Close() override;
     bool IsConnected() const override;
+    // The link went down under us (the stack says so): a receive finds the end of the stream and
+    // a send fails, as when the device closes its end, while the socket still counts as open,
+    // since the program did not close it.
+    void Hangup();
     void Send(const QByteArray& bytes) override;
     QByteArray Receive(int timeoutMs) override;
 

@@ -10,8 +10,13 @@
 //
 // Connect: register a client profile for the service UUID at a fresh object path, ask the device
 // to connect that profile (an asynchronous call, so that the wait can watch for a close of the
-// socket and for the program's shutdown), take the descriptor from NewConnection, unregister the
-// profile. The data path is FdSocket on that descriptor.
+// socket and for the program's shutdown), take the descriptor from NewConnection. The data path
+// is FdSocket on that descriptor. The profile stays registered for as long as the link is open:
+// bluetoothd forgets a connection whose profile is unregistered (and closes its own copy of the
+// socket), and only a registered profile hears from it that the link goes (RequestDisconnection,
+// Release), which drops our link as the device's going away would. The profile is unregistered
+// once the program closes the socket, or when the socket goes; bluetoothd hears of it before any
+// later call of ours, and the adapter's end waits for the last of these answers at program exit.
 
 #include "platform/BluezBackend.h"
 
@@ -146,6 +151,13 @@ public:
 
     ~Bus()
     {
+        // The profiles unregistered on the way out reach bluetoothd before the connection goes.
+        std::vector<QDBusPendingCall> pending;
+        {
+            std::lock_guard lock(mutex_);
+            pending.swap(pendingUnregistrations_);
+        }
+        for (QDBusPendingCall& call : pending) call.waitForFinished();  // each within its own timeout
         {
             std::lock_guard lock(mutex_);
             if (connection_) {
@@ -183,6 +195,29 @@ public:
     }
 
     QThread* ProfileThread() { return &thread_; }
+
+    // Unregisters a client profile: waiting for bluetoothd's answer, or not (the call then goes
+    // out at once, ahead of any later call on the connection). Failures are of no consequence:
+    // bluetoothd also drops the profiles of a program that leaves the bus.
+    void UnregisterProfile(const QString& path, bool wait)
+    {
+        const QVariantList arguments{QVariant::fromValue(QDBusObjectPath(path))};
+        try {
+            if (wait) {
+                Call(QStringLiteral("/org/bluez"), ProfileManagerInterface, QStringLiteral("UnregisterProfile"), arguments,
+                     CleanupTimeoutMs);
+                return;
+            }
+            QDBusMessage message = QDBusMessage::createMethodCall(BluezService, QStringLiteral("/org/bluez"),
+                                                                  ProfileManagerInterface, QStringLiteral("UnregisterProfile"));
+            message.setArguments(arguments);
+            QDBusPendingCall call = Connection().asyncCall(message, CleanupTimeoutMs);
+            std::lock_guard lock(mutex_);
+            std::erase_if(pendingUnregistrations_, [](const QDBusPendingCall& c) { return c.isFinished(); });
+            pendingUnregistrations_.push_back(std::move(call));
+        } catch (...) {
+        }
+    }
 
     // Calls a method of org.bluez and waits for the answer; BluetoothError on an error reply.
     QDBusMessage Call(const QString& path, const QString& interface, const QString& method,
@@ -231,20 +266,32 @@ private:
     const QString address_;
     std::mutex mutex_;
     std::optional<QDBusConnection> connection_;
+    std::vector<QDBusPendingCall> pendingUnregistrations_;
     QThread thread_;
 };
 
 // ---- connecting ---------------------------------------------------------------------------
 
-// Where a profile object leaves the descriptor for the waiting connect.
+// What a profile object shares with the connect that waits for its descriptor and, once the
+// link is open, with the socket that carries it.
 struct Handover {
     std::mutex mutex;
     std::condition_variable arrived;
     QString devicePath;
     int fd = -1;
     bool waiting = true;  // false once the connect has given up or taken the descriptor
-    bool released = false;
+    bool released = false;      // bluetoothd withdrew the profile (Release)
+    bool disconnected = false;  // bluetoothd asked for the link to go (RequestDisconnection)
+    FdSocket* link = nullptr;   // the socket of the open link, while it exists
 };
+
+// Closes the link the way the device's going away closes it: a receive finds the end of the
+// stream and a send fails, while the socket still counts as open (the program did not close it).
+void DropLink(Handover& handover)
+{
+    handover.disconnected = true;
+    if (handover.link) handover.link->Hangup();
+}
 
 // An org.bluez.Profile1 object; lives on the Bus's profile thread.
 class ProfileObject final : public QDBusVirtualObject {
@@ -273,12 +320,17 @@ public:
             return true;
         }
         if (member == QLatin1String("Release")) {
+            // The profile is gone, and with it the link it brought.
             {
                 std::lock_guard lock(handover_->mutex);
                 handover_->released = true;
+                DropLink(*handover_);
             }
             handover_->arrived.notify_all();
-        } else if (member != QLatin1String("RequestDisconnection")) {
+        } else if (member == QLatin1String("RequestDisconnection")) {
+            std::lock_guard lock(handover_->mutex);
+            DropLink(*handover_);
+        } else {
             return false;
         }
         if (message.isReplyRequired()) connection.send(message.createReply());
@@ -315,52 +367,86 @@ QString NextProfilePath()
     return QStringLiteral("/org/tpsconfigurator/profile%1").arg(counter.fetch_add(1));
 }
 
+// A client profile offered on the bus and registered with bluetoothd. bluetoothd keeps its
+// record of a connection only while the connection's profile is registered, so the profile of
+// an open link stays registered until the link is closed.
+class ProfileRegistration {
+public:
+    ProfileRegistration(std::shared_ptr<Bus> bus, QDBusConnection connection, QString path, ProfileObject* profile,
+                        std::shared_ptr<Handover> handover)
+        : bus_(std::move(bus)), connection_(std::move(connection)), path_(std::move(path)), profile_(profile),
+          handover_(std::move(handover))
+    {
+    }
+    ~ProfileRegistration() { Withdraw(false); }
+    ProfileRegistration(const ProfileRegistration&) = delete;
+    ProfileRegistration& operator=(const ProfileRegistration&) = delete;
+
+    const std::shared_ptr<Handover>& Shared() const { return handover_; }
+    void SetRegistered() { registered_ = true; }
+
+    // Unregisters the profile (unless bluetoothd withdrew it itself) and takes the object off the
+    // bus; a descriptor that nobody took is closed. Waits for bluetoothd's answer or not; a
+    // second call does nothing.
+    void Withdraw(bool wait)
+    {
+        if (withdrawn_.exchange(true)) return;
+        bool released = false;
+        {
+            std::lock_guard lock(handover_->mutex);
+            handover_->waiting = false;
+            if (handover_->fd >= 0) ::close(handover_->fd);
+            handover_->fd = -1;
+            handover_->link = nullptr;
+            released = handover_->released;
+        }
+        if (registered_ && !released) bus_->UnregisterProfile(path_, wait);
+        connection_.unregisterObject(path_);
+        profile_->deleteLater();
+    }
+
+private:
+    std::shared_ptr<Bus> bus_;
+    QDBusConnection connection_;
+    QString path_;
+    ProfileObject* profile_;
+    std::shared_ptr<Handover> handover_;
+    bool registered_ = false;
+    std::atomic<bool> withdrawn_{false};
+};
+
+struct OpenedLink {
+    int fd = -1;
+    std::unique_ptr<ProfileRegistration> profile;  // registered for as long as the link is open
+};
+
 // Opens an RFCOMM link to the device's service through a client profile and returns the
-// blocking descriptor. Gives up when cancel is set or the program closes.
-int OpenRfcomm(Bus& bus, const QString& devicePath, const QString& label, const QUuid& uuid, bool secure,
-               const std::atomic<bool>& cancel)
+// blocking descriptor with the profile's registration. Gives up when cancel is set or the
+// program closes; a failed attempt leaves no profile registered.
+OpenedLink OpenRfcomm(const std::shared_ptr<Bus>& bus, const QString& devicePath, const QString& label,
+                      const QUuid& uuid, bool secure, const std::atomic<bool>& cancel)
 {
-    QDBusConnection connection = bus.Connection();
+    QDBusConnection connection = bus->Connection();
     const QString uuidText = uuid.toString(QUuid::WithoutBraces).toLower();
 
     auto handover = std::make_shared<Handover>();
     handover->devicePath = devicePath;
     auto* profile = new ProfileObject(handover);
-    profile->moveToThread(bus.ProfileThread());
+    profile->moveToThread(bus->ProfileThread());
     const QString profilePath = NextProfilePath();
     if (!connection.registerVirtualObject(profilePath, profile)) {
         profile->deleteLater();
         throw BluetoothError(QStringLiteral("Cannot offer the Bluetooth profile on the bus"));
     }
-
-    bool registered = false;
-    // Whatever way this ends: the profile goes, and a descriptor nobody took is closed.
-    struct Cleanup {
-        Bus& bus;
-        QDBusConnection connection;
-        QString path;
-        ProfileObject* profile;
-        std::shared_ptr<Handover> handover;
-        const bool& registered;
-        ~Cleanup()
+    // Whatever way a failed attempt ends, the profile goes at once.
+    auto registration = std::make_unique<ProfileRegistration>(bus, connection, profilePath, profile, handover);
+    struct FailedAttempt {
+        std::unique_ptr<ProfileRegistration>& registration;
+        ~FailedAttempt()
         {
-            {
-                std::lock_guard lock(handover->mutex);
-                handover->waiting = false;
-                if (handover->fd >= 0) ::close(handover->fd);
-                handover->fd = -1;
-            }
-            if (registered) {
-                try {
-                    bus.Call(QStringLiteral("/org/bluez"), ProfileManagerInterface, QStringLiteral("UnregisterProfile"),
-                             {QVariant::fromValue(QDBusObjectPath(path))}, CleanupTimeoutMs);
-                } catch (...) {
-                }
-            }
-            connection.unregisterObject(path);
-            profile->deleteLater();
+            if (registration) registration->Withdraw(true);
         }
-    } cleanup{bus, connection, profilePath, profile, handover, registered};
+    } failed{registration};
 
     QVariantMap options;
     options.insert(QStringLiteral("Name"), QStringLiteral("TPS configurator"));
@@ -369,13 +455,13 @@ int OpenRfcomm(Bus& bus, const QString& devicePath, const QString& label, const 
     options.insert(QStringLiteral("RequireAuthorization"), secure);
     options.insert(QStringLiteral("AutoConnect"), false);
     try {
-        bus.Call(QStringLiteral("/org/bluez"), ProfileManagerInterface, QStringLiteral("RegisterProfile"),
-                 {QVariant::fromValue(QDBusObjectPath(profilePath)), uuidText, options}, CallTimeoutMs);
+        bus->Call(QStringLiteral("/org/bluez"), ProfileManagerInterface, QStringLiteral("RegisterProfile"),
+                  {QVariant::fromValue(QDBusObjectPath(profilePath)), uuidText, options}, CallTimeoutMs);
     } catch (const BluetoothError& e) {
         throw BluetoothError(QStringLiteral("Connection to %1 failed: the Bluetooth service refused the profile (%2)")
                                  .arg(label, QString::fromUtf8(e.what())));
     }
-    registered = true;
+    registration->SetRegistered();
 
     QDBusMessage request = QDBusMessage::createMethodCall(BluezService, devicePath, DeviceInterface,
                                                           QStringLiteral("ConnectProfile"));
@@ -394,7 +480,10 @@ int OpenRfcomm(Bus& bus, const QString& devicePath, const QString& label, const 
             lock.unlock();
             const int flags = ::fcntl(fd, F_GETFL);
             if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-            return fd;
+            OpenedLink opened;
+            opened.fd = fd;
+            opened.profile = std::move(registration);
+            return opened;
         }
         if (cancel.load() || ui::IsAbandoned()) throw BluetoothError(QStringLiteral("Connection cancelled"));
         if (handover->released)
@@ -420,32 +509,71 @@ int OpenRfcomm(Bus& bus, const QString& devicePath, const QString& label, const 
     }
 }
 
-// A descriptor socket whose Close also abandons a connect under way.
+// A descriptor socket on a link that a client profile brought. Its Close also abandons a
+// connect under way; the profile stays registered until the link is closed (by the program, or
+// when the socket goes), and bluetoothd's RequestDisconnection or Release drops the link as the
+// device's going away would.
 class BluezSocket final : public FdSocket {
 public:
-    BluezSocket(std::shared_ptr<std::atomic<bool>> cancel, std::function<int()> connectFn)
-        : FdSocket(std::move(connectFn)), cancel_(std::move(cancel))
+    BluezSocket(std::shared_ptr<Bus> bus, QString devicePath, QString label, QUuid service, bool secure)
+        : FdSocket([this] { return Open(); }), bus_(std::move(bus)), devicePath_(std::move(devicePath)),
+          label_(std::move(label)), service_(service), secure_(secure)
     {
     }
 
+    ~BluezSocket() override { Close(); }
+
     void Connect() override
     {
-        cancel_->store(false);
+        cancel_.store(false);
         FdSocket::Connect();
-        if (cancel_->load()) {  // closed while the descriptor was being handed over
-            FdSocket::Close();
+        if (cancel_.load()) {  // closed while the descriptor was being handed over
+            Close();
             throw BluetoothError(QStringLiteral("Connection cancelled"));
         }
+        std::lock_guard lock(profileMutex_);
+        if (!profile_) return;
+        // From here on bluetoothd's word on the link reaches it; a word that came while the
+        // descriptor was on its way takes effect now.
+        Handover& handover = *profile_->Shared();
+        std::lock_guard handoverLock(handover.mutex);
+        handover.link = this;
+        if (handover.disconnected) Hangup();
     }
 
     void Close() override
     {
-        cancel_->store(true);
+        cancel_.store(true);
         FdSocket::Close();
+        std::unique_ptr<ProfileRegistration> profile;
+        {
+            std::lock_guard lock(profileMutex_);
+            profile = std::move(profile_);
+        }
+        if (profile) profile->Withdraw(false);  // the link is closed: the profile may go
     }
 
 private:
-    std::shared_ptr<std::atomic<bool>> cancel_;
+    int Open()
+    {
+        OpenedLink opened = OpenRfcomm(bus_, devicePath_, label_, service_, secure_, cancel_);
+        std::unique_ptr<ProfileRegistration> previous;
+        {
+            std::lock_guard lock(profileMutex_);
+            previous = std::exchange(profile_, std::move(opened.profile));
+        }
+        if (previous) previous->Withdraw(false);
+        return opened.fd;
+    }
+
+    const std::shared_ptr<Bus> bus_;
+    const QString devicePath_;
+    const QString label_;
+    const QUuid service_;
+    const bool secure_;
+    std::atomic<bool> cancel_{false};
+    std::mutex profileMutex_;
+    std::unique_ptr<ProfileRegistration> profile_;
 };
 
 // ---- devices and the adapter ---------------------------------------------------------------
@@ -564,10 +692,7 @@ public:
         const QString path = ours ? ours->Path() : FindDevicePath(device->Address());
         const QString label = device->Name().isEmpty() ? device->Address()
                                                        : QStringLiteral("%1 (%2)").arg(device->Name(), device->Address());
-        auto cancel = std::make_shared<std::atomic<bool>>(false);
-        return std::make_unique<BluezSocket>(cancel, [bus = bus_, path, label, service, secure, cancel] {
-            return OpenRfcomm(*bus, path, label, service, secure, *cancel);
-        });
+        return std::make_unique<BluezSocket>(bus_, path, label, service, secure);
     }
 
 private:

@@ -6,6 +6,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -36,7 +38,6 @@ Chart::Chart(QWidget* parent) : QWidget(parent), view_(new QChartView(this))
     view_->setRenderHint(QPainter::Antialiasing);
     view_->setRubberBand(QChartView::NoRubberBand);
     view_->viewport()->installEventFilter(this);
-    view_->chart()->legend()->hide();
     view_->chart()->setMargins(QMargins(4, 4, 4, 4));
     longTap_ = std::make_unique<Timer>(kLongTapMs);
     longTap_->OnTimer = [this] {
@@ -62,6 +63,7 @@ void Chart::SetTheme(uint32_t background, uint32_t text, uint32_t grid)
     chart()->layout()->setContentsMargins(0, 0, 0, 0);
     chart()->setBackgroundRoundness(0);
     view_->setBackgroundBrush(ColourOf(background));
+    chart()->legend()->setLabelColor(ColourOf(text));
     for (QValueAxis* a : {bottom_, left_})
         if (a) ApplyTheme(a);
 }
@@ -194,7 +196,62 @@ void Chart::UpdateTimeLabels()
     for (const auto& [text, v] : wanted) axis->append(text, v);
 }
 
+// ---- legend ---------------------------------------------------------------------------------------
+
+void Chart::SetLegendVisible(bool on)
+{
+    legendVisible_ = on;
+    chart()->legend()->setVisible(on);
+}
+
+void Chart::SetLegendText(int index, const QString& text)
+{
+    Series& s = series_.at(static_cast<size_t>(index));
+    s.legendText = text;
+    ApplyLegendEntry(s);
+}
+
+QString Chart::LegendText(int index) const
+{
+    const Series& s = series_.at(static_cast<size_t>(index));
+    return s.legendText.isNull() ? s.line->name() : s.legendText;
+}
+
+void Chart::SetLegendEntryVisible(int index, bool on)
+{
+    Series& s = series_.at(static_cast<size_t>(index));
+    s.legendEntry = on;
+    ApplyLegendEntry(s);
+}
+
+bool Chart::LegendEntryVisible(int index) const { return series_.at(static_cast<size_t>(index)).legendEntry; }
+
+// The legend lists a series by its entry while the series is shown; an inactive one is left out.
+void Chart::ApplyLegendEntry(const Series& s)
+{
+    for (QLegendMarker* marker : chart()->legend()->markers(s.line)) {
+        if (!s.legendText.isNull()) marker->setLabel(s.legendText);
+        marker->setVisible(s.legendEntry && s.active);
+    }
+}
+
 // ---- axes -----------------------------------------------------------------------------------------
+
+void Chart::SetTicks(Axis axis, Ticks ticks)
+{
+    ticks_[axis == Axis::Bottom ? 0 : 1] = ticks;
+    ApplyTicks(axis);
+}
+
+// Qt Charts draws its tick marks at a length of its own: of the ticks only the minor ones' count
+// reaches the plot, as marks on the axis (not as grid lines).
+void Chart::ApplyTicks(Axis axis)
+{
+    QValueAxis* a = axis == Axis::Bottom ? bottom_ : left_;
+    if (!a) return;
+    a->setMinorTickCount(AxisTicks(axis).MinorCount);
+    a->setMinorGridLineVisible(false);
+}
 
 QValueAxis* Chart::EnsureAxis(Axis axis)
 {
@@ -210,6 +267,7 @@ QValueAxis* Chart::EnsureAxis(Axis axis)
             slot->setLabelFormat(QStringLiteral("%g"));
         }
         ApplyTheme(slot);
+        ApplyTicks(axis);
         chart()->addAxis(slot, axis == Axis::Bottom ? Qt::AlignBottom : Qt::AlignLeft);
         for (const Series& s : series_) s.line->attachAxis(slot);
     }
@@ -464,6 +522,7 @@ void Chart::SetSeriesActive(int index, bool on)
     s.active = on;
     s.line->setVisible(on);
     s.dirty = true;
+    ApplyLegendEntry(s);
     Changed();
 }
 

@@ -89,7 +89,28 @@ public:
     // The bottom axis labels its values, taken as milliseconds of a day, as "h:m:s:z".
     void SetTimeLabels(bool on);
 
+    // ---- legend ------------------------------------------------------------------------------------
+    // The legend lists the series whose entries are visible, each by its legend text (the
+    // series' name unless given). A chart shows its legend until told otherwise.
+    void SetLegendVisible(bool on);
+    bool LegendVisible() const { return legendVisible_; }
+    void SetLegendText(int index, const QString& text);
+    QString LegendText(int index) const;
+    void SetLegendEntryVisible(int index, bool on);
+    bool LegendEntryVisible(int index) const;
+
     // ---- axes --------------------------------------------------------------------------------------
+    // The tick marks of an axis, in pixels: the length of a labelled tick outside the plot and
+    // inside it, the length of the minor ticks and how many of them lie between two labelled ones.
+    struct Ticks {
+        int Length = 5;
+        int InnerLength = 0;
+        int MinorLength = 0;
+        int MinorCount = 0;
+        friend bool operator==(const Ticks&, const Ticks&) = default;
+    };
+    void SetTicks(Axis axis, Ticks ticks);
+    Ticks AxisTicks(Axis axis) const { return ticks_[axis == Axis::Bottom ? 0 : 1]; }
     // Fixes an axis to min..max with grid lines every increment from min (no automatic range).
     void SetFixedAxis(Axis axis, double min, double max, double increment);
     // Both ends at once; an automatic axis takes its range from the data again at the next change.
@@ -144,6 +165,8 @@ private:
     struct Series;
     QValueAxis* EnsureAxis(Axis axis);
     void ApplyTheme(QValueAxis* axis);
+    void ApplyTicks(Axis axis);
+    void ApplyLegendEntry(const Series& s);
     void ApplyGradient();
     void Changed();          // data changed: automatic ranges, then draw what changed
     void FitAutomatic();
@@ -163,6 +186,8 @@ private:
         double width;
         bool active = true;
         bool markers = false;
+        QString legendText;
+        bool legendEntry = true;
         bool dirty = true;  // data changed since the series was last handed to Qt Charts
         QList<QPointF> shown;  // what Qt Charts holds
     };
@@ -170,6 +195,8 @@ private:
     QValueAxis* bottom_ = nullptr;
     QValueAxis* left_ = nullptr;
     bool timeLabels_ = false;
+    bool legendVisible_ = true;
+    Ticks ticks_[2];  // bottom, left
     bool autoX_ = false, autoY_ = false;
     struct {
         uint32_t background, text, grid;

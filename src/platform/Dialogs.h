@@ -1,8 +1,8 @@
 #pragma once
 // Modal message boxes and confirmations.
 //
-// The product shows Qt message boxes over the main window; tests install a fake that records
-// the texts and gives scripted answers without blocking.
+// The product shows Qt message boxes over the window the user is working in; tests install a
+// fake that records the texts and gives scripted answers without blocking.
 
 #include <QString>
 
@@ -15,7 +15,7 @@ public:
     virtual ~Dialogs() = default;
     // A modal message box with an OK button; returns when it is closed.
     virtual void ShowMessage(const QString& text) = 0;
-    // A modal Yes/No question; true for Yes.
+    // A modal question with OK and Cancel; true for OK.
     virtual bool Confirm(const QString& text) = 0;
 
     // The dialogs in use.
@@ -26,8 +26,22 @@ public:
 void ShowMessage(const QString& text);
 bool Confirm(const QString& text);
 
-// The window that message boxes are centred on.
+// The window that message boxes open over when no other window has claimed them (the main
+// window).
 void SetDialogParent(QWidget* parent);
+
+// While it lives (on the UI thread), boxes open over the given window for as long as it is shown:
+// a second window, such as one that stays on top, raises its own boxes above itself.
+class DialogOwner {
+public:
+    explicit DialogOwner(QWidget* window);
+    ~DialogOwner();
+    DialogOwner(const DialogOwner&) = delete;
+    DialogOwner& operator=(const DialogOwner&) = delete;
+};
+
+// The window the next box opens over: the innermost shown owner, else the main window.
+QWidget* DialogParent();
 
 namespace testing {
 // Installs dialogs for the tests; nullptr restores the real ones.

@@ -18,6 +18,8 @@ public:
     {
         const QFileInfo file(path);
         if (!file.exists() || !file.isFile()) return;
+        // Without a sound server there is no output device, and Qt's player must not be started
+        // then: it has nowhere to play and may crash on the way. The prompts stay silent.
         if (QMediaDevices::audioOutputs().isEmpty()) return;
         if (!player_) {
             player_ = std::make_unique<QMediaPlayer>();
@@ -33,6 +35,20 @@ public:
     {
         if (player_) player_->stop();
     }
+
+    MediaState State() const override
+    {
+        if (!player_) return MediaState::Idle;
+        const QMediaPlayer::MediaStatus status = player_->mediaStatus();
+        if (player_->error() != QMediaPlayer::NoError || status == QMediaPlayer::InvalidMedia)
+            return MediaState::Failed;
+        if (status == QMediaPlayer::EndOfMedia) return MediaState::Ended;
+        if (player_->playbackState() == QMediaPlayer::PlayingState) return MediaState::Playing;
+        return MediaState::Idle;
+    }
+
+    int64_t DurationMs() const override { return player_ ? player_->duration() : 0; }
+    int64_t PositionMs() const override { return player_ ? player_->position() : 0; }
 
 private:
     std::unique_ptr<QMediaPlayer> player_;
@@ -52,6 +68,14 @@ MediaPlayer::~MediaPlayer() = default;
 
 void MediaPlayer::Play() { backend_->Play(fileName_); }
 void MediaPlayer::Stop() { backend_->Stop(); }
+
+void SelectMediaBackend()
+{
+    // Qt 6.4 starts with GStreamer on Linux, which needs further plugin packages for mp3 and for
+    // the sound server; its FFmpeg backend needs only what Qt Multimedia's package brings. Qt reads
+    // the choice when the first media object is made.
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
 
 namespace testing {
 void SetMediaBackendFactory(MediaBackendFactory factory) { g_factory = factory; }

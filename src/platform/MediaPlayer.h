@@ -1,19 +1,31 @@
 #pragma once
 // Plays the spoken prompts and link sounds: mp3 files by path, relative to the current directory.
 //
-// A missing file or a machine without an audio device plays nothing and reports nothing. Tests
-// install a backend that records the paths and can be told to fail.
+// A missing file or a machine without an audio device (no sound server) plays nothing and
+// reports nothing. Tests install a backend that records the paths and can be told to fail.
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 namespace platform {
+
+enum class MediaState {
+    Idle,     // nothing played yet, stopped, or nothing could be played (no file, no device)
+    Playing,  // loading or playing
+    Ended,    // played to the end of the file
+    Failed,   // the file could not be decoded or played
+};
 
 class MediaBackend {
 public:
     virtual ~MediaBackend() = default;
     virtual void Play(const QString& path) = 0;
     virtual void Stop() = 0;
+    virtual MediaState State() const { return MediaState::Idle; }
+    // The length of the current file and the place reached in it, in milliseconds (0: unknown).
+    virtual int64_t DurationMs() const { return 0; }
+    virtual int64_t PositionMs() const { return 0; }
 };
 
 class MediaPlayer {
@@ -27,10 +39,19 @@ public:
     void Play();
     void Stop();
 
+    MediaState State() const { return backend_->State(); }
+    int64_t DurationMs() const { return backend_->DurationMs(); }
+    int64_t PositionMs() const { return backend_->PositionMs(); }
+
 private:
     QString fileName_;
     std::unique_ptr<MediaBackend> backend_;
 };
+
+// Chooses Qt's media backend for the whole program: FFmpeg, which decodes mp3 by itself and plays
+// through the PulseAudio client (a PulseAudio or PipeWire sound server). Call once at start-up,
+// before any other thread runs and before the first sound.
+void SelectMediaBackend();
 
 namespace testing {
 // The factory of the backends that players created from now on use; nullptr restores Qt's.

@@ -8,6 +8,7 @@
 #include "settings/WriteTabToConverterThread.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -157,12 +158,10 @@ bool Table::WriteToConverter()
 
 void Table::SendApply(const QByteArray& Block)
 {
-    if (Job->OnLink) {
-        HeldApply_ = Block;
-        return;
-    }
+    const QByteArray command = QByteArray(kApplySettings, 4) + Block;
+    if (HoldOrRefuse(command, /*Apply=*/true)) return;
     if (!Rxtx) throw std::runtime_error(NotConnectedText.toStdString());
-    SendCommand(kApplySettings, Block);
+    Rxtx->Write(command.constData(), static_cast<int32_t>(command.size()));
 }
 
 void Table::SendCommand(const char* Word, const QByteArray& Payload)
@@ -170,23 +169,39 @@ void Table::SendCommand(const char* Word, const QByteArray& Payload)
     // One write: the converter tells a payload from the next command by the pause after it, so
     // a word and its payload must not be split by the link.
     const QByteArray command = QByteArray(Word, 4) + Payload;
+    if (HoldOrRefuse(command, /*Apply=*/false)) return;
     Rxtx->Write(command.constData(), static_cast<int32_t>(command.size()));
+}
+
+bool Table::HoldOrRefuse(const QByteArray& Command, bool Apply)
+{
+    if (Job->Running.load() == TLinkJob::FirmwareUpload) {
+        platform::ShowMessage(BusyText(TLinkJob::FirmwareUpload));
+        return true;
+    }
+    // A store that has not taken the link yet waits for the UI thread: the command goes before it.
+    if (!Job->OnLink) return false;
+    if (Apply) std::erase_if(Held_, [](const HeldCommand& c) { return c.Apply; });
+    Held_.push_back({Command, Apply});
+    return true;
 }
 
 void Table::LinkJobTaken() { Job->OnLink = true; }
 
-void Table::LinkJobEnded(bool SendHeldApply)
+void Table::LinkJobEnded()
 {
     Job->OnLink = false;
     Job->Running = TLinkJob::None;
-    if (!SendHeldApply) HeldApply_.reset();
-    if (!HeldApply_) return;
-    const QByteArray block = *HeldApply_;
-    HeldApply_.reset();
+    std::vector<HeldCommand> held;
+    held.swap(Held_);
+    // A link that went meanwhile takes nothing, as when the commands were made without one.
+    if (held.empty() || !Rxtx || !Rxtx->ConverterConnected) return;
+    const bool live = std::any_of(held.begin(), held.end(), [](const HeldCommand& c) { return !c.Apply; });
     try {
-        SendApply(block);
+        for (const HeldCommand& c : held) Rxtx->Write(c.Bytes.constData(), static_cast<int32_t>(c.Bytes.size()));
     } catch (...) {
-        // An apply is never reported: the words stay as they are on screen.
+        // An apply is never reported (the words stay as they are on screen); a live command is.
+        if (live) Rxtx->ReportPortError(std::current_exception());
     }
 }
 

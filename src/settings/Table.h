@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QObject;
@@ -75,10 +74,12 @@ public:
     // Starts the store worker and returns at once; true when it was started. Refuses, with a
     // message box, without a link or while a store or a firmware upload runs.
     bool WriteToConverter();
-    // "fiub" and the block, no reply awaited. While a worker holds the link the block is kept
-    // (the latest one wins) and goes out when the worker ends. A failed send raises.
+    // "fiub" and the block, no reply awaited. While a store holds the link the block is kept
+    // (the latest one wins) and goes out when the store ends; during a firmware upload it is
+    // refused with a message. A failed send raises.
     void SendApply(const QByteArray& Block);
-    // Sends a command word with its payload in one write.
+    // Sends a command word with its payload in one write, held or refused like an apply (but
+    // every one is kept, in order). A failed send raises.
     void SendCommand(const char* Word, const QByteArray& Payload);
 
     // A store (or a firmware upload) runs.
@@ -89,10 +90,12 @@ public:
     // user why not ("Converter is not connected" or the busy message) and returns false.
     bool LinkFreeForCommand();
     // Called on the UI thread by a worker (store, firmware upload) when it has taken the link
-    // and when it ends. An apply held meanwhile goes out then, except after a firmware upload:
-    // the converter starts its new firmware and must get nothing after the last block.
+    // and when it ends. The commands held meanwhile go out then, in the order they were made,
+    // while the converter is still connected; a failed send of a live command is shown. (A
+    // firmware upload holds nothing: the converter starts its new firmware and must get nothing
+    // after the last block, so every command is refused during it.)
     void LinkJobTaken();
-    void LinkJobEnded(bool SendHeldApply = true);
+    void LinkJobEnded();
     // Waits until a running store has ended, serving the UI thread meanwhile.
     void WaitForLinkJob();
 
@@ -111,8 +114,9 @@ public:
     void SendTabToRam();
 
     // ---- live table commands (TableLiveCommands.cpp) ----------------------------------------
-    // Sent while the converter runs, no reply awaited, nothing stored on it. Without a link (or
-    // while a store holds it) they send nothing and say nothing.
+    // Sent while the converter runs, no reply awaited, nothing stored on it. Without a link they
+    // send nothing and say nothing; while a store holds the link they go out when it ends; during
+    // a firmware upload they are refused with a message.
     // Keeps the correction and its window, sends the correction (mode 1) or the window
     // (mode 2), and redraws the window's lines on the dashboard chart.
     void SetLiveCorrection(int32_t Correction, int32_t Begin, int32_t End, int32_t Mode);
@@ -172,6 +176,8 @@ public:
     // (RedrawDashChart, with the live commands above, draws DashChart: learned points, the
     // correction window's two lines and the live points.)
 
+    // The airflow table's eight number boxes, the TPS smoothing first; kept, never read here.
+    std::vector<QDoubleSpinBox*> ParamBoxes;
     std::vector<QPushButton*> LegendButtons;
     std::vector<int32_t> TabCurve;
     std::vector<int32_t> CellVectorA, CellVectorB, PointVectorA, Learned, PointVectorB;
@@ -197,6 +203,12 @@ public:
 private:
     platform::Chart* TableChart_ = nullptr;
     platform::Chart* DashChart_ = nullptr;
-    std::vector<QDoubleSpinBox*> Boxes_;
-    std::optional<QByteArray> HeldApply_;
+    // A command whose link a worker holds: sent when it ends. Returns false when the command
+    // may go out now.
+    bool HoldOrRefuse(const QByteArray& Command, bool Apply);
+    struct HeldCommand {
+        QByteArray Bytes;  // the command word and its payload, one write
+        bool Apply;        // an apply of the 30 words: only the latest counts
+    };
+    std::vector<HeldCommand> Held_;
 };

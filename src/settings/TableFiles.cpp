@@ -2,10 +2,10 @@
 #include "settings/Table.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FileSave.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 const QString Table::CantDeleteText = QStringLiteral("Can't delete file before saving");
 const QString Table::NoPermissionText =
@@ -23,22 +23,18 @@ void Table::SaveToFile(const QString& FileName, int32_t)
     QString name = FileName;
     if (!name.endsWith(kTabExtension, Qt::CaseSensitive)) name += kTabExtension;
 
-    // The bytes go to a temporary file beside the target that replaces it only once complete.
-    const bool existed = QFileInfo::exists(name);
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
-        // An old file that cannot be replaced stays as it is.
-        platform::ShowMessage(existed ? CantDeleteText : NoPermissionText);
-        return;
-    }
     PrepareOutput(1);  // airflow table hook
     QByteArray bytes(SettingsCount, '\0');
     for (int i = 0; i < SettingsCount; ++i)
         bytes[i] = static_cast<char>(static_cast<uint16_t>(Settings[static_cast<size_t>(i)]) & 0xFF);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        platform::ShowMessage(error.isEmpty() ? NoPermissionText : error);
+
+    using Status = platform::FileSaveResult::Status;
+    const platform::FileSaveResult saved = platform::SaveFileWhole(name, bytes);
+    switch (saved.Result) {
+    case Status::Saved: break;
+    case Status::CannotReplace: platform::ShowMessage(CantDeleteText); break;
+    case Status::CannotCreate: platform::ShowMessage(NoPermissionText); break;
+    case Status::WriteFailed: platform::ShowMessage(saved.Error.isEmpty() ? NoPermissionText : saved.Error); break;
     }
 }
 

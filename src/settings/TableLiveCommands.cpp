@@ -1,5 +1,6 @@
 // The commands that reach the running converter: the live correction and its window, the table
-// in working memory and a single parameter byte. Each is one or two writes with no reply.
+// in working memory and a single parameter byte. Each is one write with no reply; none is ever
+// dropped in silence while a worker holds the link (see Table::SendCommand).
 #include "settings/Table.h"
 
 #include "link/RXTX.h"
@@ -13,9 +14,9 @@ const char kCorrectionWindow[] = "fiug";
 const char kTableToRam[] = "fiut";
 const char kApplySettings[] = "fiub";
 
-// The converter can take a live command now: a link, and no store holding it (its bytes would
-// land in the middle of the store's exchange).
-bool LinkFree(const Table& t) { return t.Rxtx && t.Rxtx->ConverterConnected && !t.LinkJobRunning(); }
+// A converter to talk to. (While a store holds the link, SendCommand keeps the command for the
+// store's end; during a firmware upload it refuses it with a message.)
+bool Linked(const Table& t) { return t.Rxtx && t.Rxtx->ConverterConnected; }
 }  // namespace
 
 void Table::SetLiveCorrection(int32_t Correction, int32_t Begin, int32_t End, int32_t Mode)
@@ -23,7 +24,7 @@ void Table::SetLiveCorrection(int32_t Correction, int32_t Begin, int32_t End, in
     LiveCorrection = Correction;
     LiveBeg = Begin;
     LiveEnd = End;
-    if (LinkFree(*this)) {
+    if (Linked(*this)) {
         if (Mode == 1) {
             const int64_t magnitude = std::llabs(static_cast<int64_t>(Correction));
             const uint8_t payload[2] = {static_cast<uint8_t>(magnitude & 0xFF), static_cast<uint8_t>(Correction < 0 ? 1 : 0)};
@@ -38,7 +39,7 @@ void Table::SetLiveCorrection(int32_t Correction, int32_t Begin, int32_t End, in
 
 void Table::SendTabToRam()
 {
-    if (!LinkFree(*this)) return;
+    if (!Linked(*this)) return;
     try {
         PrepareOutput(1);  // airflow table hook
         QByteArray bytes(SettingsCount, '\0');
@@ -51,6 +52,6 @@ void Table::SendTabToRam()
 
 void Table::SendParamByte(uint8_t Byte)
 {
-    if (!LinkFree(*this)) return;
+    if (!Linked(*this)) return;
     SendCommand(kApplySettings, QByteArray(1, static_cast<char>(Byte)));
 }

@@ -64,7 +64,7 @@ void Table::InitTableChart(platform::Chart* Chart, bool LearnedVisible_, bool, c
     OnProgress = std::move(Progress);
     OnMessage = std::move(Message);
     DashReady = false;
-    Boxes_ = Boxes;
+    ParamBoxes = Boxes;
     Extrapolate = 0;
     TableChart_ = Chart;
 
@@ -72,8 +72,11 @@ void Table::InitTableChart(platform::Chart* Chart, bool LearnedVisible_, bool, c
         const int before = Chart->SeriesCount();
         Chart->SetTheme(0xFFFFFFFF, 0xFF000000, 0xFF000000);
         Chart->SetBackgroundGradient(0xFFFFFFFF, 0xFF204472, 0xFFFFFFFF);
+        Chart->SetLegendVisible(false);  // the legend buttons stand in for it
         Chart->SetFixedAxis(Axis::Left, 0, 110, 0);
+        Chart->SetTicks(Axis::Left, {10, 10, 5, 4});
         Chart->SetFixedAxis(Axis::Bottom, 0, 110, 0);
+        Chart->SetTicks(Axis::Bottom, {10, 0, 3, 4});
         Chart->SetAxisTitle(Axis::Left, QStringLiteral("Выход конв."), 0xFF000000, 12);
         Chart->SetAxisTitle(Axis::Bottom, QStringLiteral("Датчик/Sensor"), 0xFF000000, 12);
         const struct {
@@ -99,6 +102,7 @@ void Table::InitTableChart(platform::Chart* Chart, bool LearnedVisible_, bool, c
             b->setObjectName(QStringLiteral("LegendButton%1").arg(i));
             b->setCheckable(true);
             b->setProperty("Tag", i);
+            b->setProperty("StyleLookup", QStringLiteral("listitembutton"));
             b->setGeometry(x, 8 + 33 * i, kButtonWidth, kButtonHeight);
             b->hide();
             new RightAnchor(b);
@@ -115,6 +119,7 @@ void Table::InitTableChart(platform::Chart* Chart, bool LearnedVisible_, bool, c
         auto* interpolate = new QPushButton(QStringLiteral("Interpolate"), Chart);
         interpolate->setObjectName(QStringLiteral("LegendButtonInterpolate"));
         interpolate->setCheckable(true);
+        interpolate->setProperty("StyleLookup", QStringLiteral("listitembutton"));
         interpolate->setGeometry(x, LearnedVisible_ ? 8 + 33 * n : 33 * n - 25, kButtonWidth, kButtonHeight);
         interpolate->hide();
         new RightAnchor(interpolate);

@@ -3,10 +3,10 @@
 #include "link/RXTX.h"
 #include "link/bluetooth/BTConfig.h"
 #include "platform/Dialogs.h"
+#include "platform/Errors.h"
 #include "platform/NumberFormat.h"
 #include "platform/Time.h"
 #include "platform/Ui.h"
-#include "shell/TabbedForm.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,30 +43,29 @@ int HexValue(char c)
 
 }  // namespace
 
-UpdateThread::UpdateThread(TTabbedForm* Form_, const QString& FileName_)
-    : WorkerThread(QString()),
-      Form(Form_),
-      FileName(FileName_),
-      Job_(Form_->SettingsTable->Job),
-      Table_(Form_->SettingsTable),
-      Rxtx_(Form_->Rxtx),
-      BtMethod_(Form_->BtMethod)
+UpdateThread::UpdateThread(TRXTX* Link_, ::Table* Settings, const QString& FileName_, WindowHooks Hooks_)
+    : WorkerThread(QString()), Link(Link_), Table(Settings), FileName(FileName_), Hooks(std::move(Hooks_)),
+      Job_(Settings->Job)
 {
     Start();
 }
 
 UpdateThread::~UpdateThread() = default;
 
-QByteArray UpdateThread::DecodeImage(QIODevice& File, bool* Oversized)
+UpdateThread::Image UpdateThread::DecodeImage(QIODevice& File)
 {
-    QByteArray image;
-    if (Oversized) *Oversized = false;
+    Image decoded;
+    QByteArray& image = decoded.Bytes;
     char c = 0;
     bool have = File.getChar(&c);
     while (have) {
         // White space before a number is skipped; then one or two digits make a byte.
         while (have && IsBlank(c)) have = File.getChar(&c);
-        if (!have || HexValue(c) < 0) break;
+        if (!have) break;
+        if (HexValue(c) < 0) {
+            decoded.StrayAt = File.pos() - 1;
+            break;
+        }
         int value = HexValue(c);
         have = File.getChar(&c);
         if (have && HexValue(c) >= 0) {
@@ -74,32 +73,43 @@ QByteArray UpdateThread::DecodeImage(QIODevice& File, bool* Oversized)
             have = File.getChar(&c);
         }
         if (image.size() == MaxFirmwareImage) {
-            if (Oversized) *Oversized = true;
+            decoded.Oversized = true;
             break;
         }
         image.append(static_cast<char>(value));
     }
-    return image;
+    return decoded;
 }
 
-QString UpdateThread::ImageProblem(const QByteArray& Image, bool Oversized)
+QString UpdateThread::ImageProblem(const Image& Decoded)
 {
+    const QByteArray& image = Decoded.Bytes;
     const QString nothingSent = QStringLiteral("\nNothing was sent to the converter.\n\n");
-    if (Oversized)
+    if (Decoded.Oversized)
         return QStringLiteral("The firmware image is larger than 262144 bytes.") + nothingSent +
                QStringLiteral("Образ прошивки больше 262144 байт.\nВ конвертер ничего не отправлено.");
-    if (Image.isEmpty())
+    if (image.isEmpty())
         return QStringLiteral("The firmware file holds no image: it is empty or does not begin with hexadecimal "
                               "numbers.") +
                nothingSent +
                QStringLiteral("Файл прошивки не содержит образа: он пуст или не начинается с шестнадцатеричных "
                               "чисел.\nВ конвертер ничего не отправлено.");
-    const qsizetype count = Image.size();
+    if (Decoded.StrayAt >= 0) {
+        const QString at = QString::number(Decoded.StrayAt + 1);  // counted from 1, as editors do
+        const QString bytes = QString::number(image.size());
+        return QStringLiteral("The firmware file is damaged: after ") + bytes +
+               QStringLiteral(" bytes of image it holds something that is not a hexadecimal number (at character ") +
+               at + QStringLiteral(" of the file). The image would be cut short there.") + nothingSent +
+               QStringLiteral("Файл прошивки поврежден: после ") + bytes +
+               QStringLiteral(" байт образа в нем есть то, что не является шестнадцатеричным числом (символ ") + at +
+               QStringLiteral(" файла). Образ был бы обрезан.\nВ конвертер ничего не отправлено.");
+    }
+    const qsizetype count = image.size();
     qsizetype position = 0;
     while (position < count) {
         const bool fits = position + 2 <= count &&
-                          position + 2 + (static_cast<uint8_t>(Image[position]) << 8 |
-                                          static_cast<uint8_t>(Image[position + 1])) <=
+                          position + 2 + (static_cast<uint8_t>(image[position]) << 8 |
+                                          static_cast<uint8_t>(image[position + 1])) <=
                               count;
         if (!fits) {
             const QString at = QString::number(position);
@@ -108,9 +118,18 @@ QString UpdateThread::ImageProblem(const QByteArray& Image, bool Oversized)
                    QStringLiteral("Образ прошивки поврежден: блок с байта ") + at +
                    QStringLiteral(" выходит за конец образа.\nВ конвертер ничего не отправлено.");
         }
-        position += 2 + (static_cast<uint8_t>(Image[position]) << 8 | static_cast<uint8_t>(Image[position + 1]));
+        position += 2 + (static_cast<uint8_t>(image[position]) << 8 | static_cast<uint8_t>(image[position + 1]));
     }
     return QString();
+}
+
+QString UpdateThread::FailedText(const QString& Reason)
+{
+    return QStringLiteral("Firmware update failed: the upload broke off (") + Reason +
+           QStringLiteral(").\nThe converter may be left without working firmware. Please run the update again.\n\n") +
+           QStringLiteral("Обновление прошивки не удалось: загрузка прервалась (") + Reason +
+           QStringLiteral(").\nКонвертер может остаться без рабочей прошивки. Пожалуйста, запустите обновление еще "
+                          "раз.");
 }
 
 void UpdateThread::CheckStop() const
@@ -128,20 +147,28 @@ void UpdateThread::Execute()
 {
     try {
         Upload();
+    } catch (const Stopped&) {
+        // The window is going away: nothing more is sent or shown.
+    } catch (const platform::UiAbandoned&) {
     } catch (...) {
-        // A failed send, a closing window or anything else ends the upload without a message.
+        // A send or a receive failed (the link dropped) or anything else went wrong midway: the
+        // converter may hold part of an image. The percent toast fades; the box says what to do.
+        const QString text = FailedText(platform::ExceptionMessage(std::current_exception()));
         try {
-            if (!Terminated()) UiStep([this] { Form->SetUpdateUiEnabled(true); });
+            UiStep([this, text] {
+                if (Hooks.ToastOff) Hooks.ToastOff(QString());
+                platform::ShowMessage(text);
+            });
         } catch (...) {
         }
     }
-    // Hand the link back. An apply made meanwhile is dropped: after an upload the converter gets
-    // nothing more; the words on screen go out with the next apply or store.
+    // Every end: the controls come back and the link is handed back, in one step.
     std::shared_ptr<TLinkJob> job = Job_;
-    ::Table* table = Table_;
     try {
-        if (Terminated()) throw Stopped{};
-        platform::ui::Synchronize([table] { table->LinkJobEnded(/*SendHeldApply=*/false); });
+        UiStep([this] {
+            if (Hooks.SetUiEnabled) Hooks.SetUiEnabled(true);
+            Table->LinkJobEnded();
+        });
     } catch (...) {
         job->OnLink = false;
         job->Running = TLinkJob::None;
@@ -150,73 +177,67 @@ void UpdateThread::Execute()
 
 void UpdateThread::Upload()
 {
-    // 1. The controls go off; applies are held from here on.
-    UiStep([this] {
-        Form->SetUpdateUiEnabled(false);
-        Table_->LinkJobTaken();
+    // The controls go off and the link is taken; live data is looked at while nothing can start it.
+    bool liveDataRunning = false;
+    UiStep([this, &liveDataRunning] {
+        if (Hooks.SetUiEnabled) Hooks.SetUiEnabled(false);
+        Table->LinkJobTaken();
+        liveDataRunning = Hooks.LiveDataRunning && Hooks.LiveDataRunning();
     });
 
-    // 2. The link.
-    if (!Rxtx_ || !Rxtx_->ConverterConnected || !Rxtx_->PortIdle) {
-        const QString text = !Rxtx_ || !Rxtx_->ConverterConnected ? ::Table::NotConnectedText
-                                                                  : ::Table::DataloggerBusyText;
-        UiStep([this, text] {
-            platform::ShowMessage(text);
-            Form->SetUpdateUiEnabled(true);
-        });
+    // The link must be up and free of the frame reader.
+    if (!Link || !Link->ConverterConnected) {
+        UiStep([] { platform::ShowMessage(::Table::NotConnectedText); });
+        return;
+    }
+    if (liveDataRunning) {
+        UiStep([] { platform::ShowMessage(::Table::DataloggerBusyText); });
         return;
     }
 
-    // 3, 4. The whole image, checked before anything goes out.
+    // The whole image, read and checked before anything goes out.
     QFile file(FileName);
     if (!QFileInfo(FileName).isFile() || !file.open(QIODevice::ReadOnly)) {
-        UiStep([this] {
-            platform::ShowMessage(FileNotFoundText);
-            Form->SetUpdateUiEnabled(true);
-        });
+        UiStep([] { platform::ShowMessage(FileNotFoundText); });
         return;
     }
-    bool oversized = false;
-    const QByteArray image = DecodeImage(file, &oversized);
+    const Image decoded = DecodeImage(file);
     file.close();
-    if (const QString problem = ImageProblem(image, oversized); !problem.isEmpty()) {
-        UiStep([this, problem] {
-            platform::ShowMessage(problem);
-            Form->SetUpdateUiEnabled(true);
-        });
+    if (const QString problem = ImageProblem(decoded); !problem.isEmpty()) {
+        UiStep([problem] { platform::ShowMessage(problem); });
         return;
     }
+    const QByteArray& image = decoded.Bytes;
     const int32_t count = static_cast<int32_t>(image.size());
 
-    // 5.
+    // The upload command, on a quiet line, and the converter's time to get ready.
     CheckStop();
-    Rxtx_->Drain();
+    Link->Drain();
     CheckStop();
-    Rxtx_->Write(kFirmwareUpload, 4);
+    Link->Write(kFirmwareUpload, 4);
     platform::Sleep(kPauseAfterCommandMs);
 
-    // 6. One block in flight; a refused block goes again, up to four sends in all.
+    // One block in flight; a refused block goes again, up to four sends in all.
     int32_t position = 0;
     int32_t sent = 0;
     uint8_t failures = 0;
     while (position < count) {
         const int32_t length = (static_cast<uint8_t>(image[position]) << 8 | static_cast<uint8_t>(image[position + 1])) + 2;
         CheckStop();
-        Rxtx_->Drain();
+        Link->Drain();
         const double percent = static_cast<double>(sent) * 100.0 / count;
         const QString text = QString::number(static_cast<long long>(platform::RoundHalfEven(percent, 0))) +
                              QStringLiteral("%");
-        UiStep([this, text] { Form->FirmwareToastOn(text); });
-        Rxtx_->Write(image.constData() + position, length);
+        UiStep([this, text] {
+            if (Hooks.ToastOn) Hooks.ToastOn(text);
+        });
+        Link->Write(image.constData() + position, length);
         uint8_t reply = 0;
-        const int32_t got = Rxtx_->Read(&reply, 1);
+        const int32_t got = Link->Read(&reply, 1);
         CheckStop();
         if (got < 1) {
-            if (BtMethod_) BtMethod_->Connected = false;
-            UiStep([this] {
-                platform::ShowMessage(NoResponseText);
-                Form->SetUpdateUiEnabled(true);
-            });
+            if (Link->BtMethod) Link->BtMethod->Connected = false;
+            UiStep([] { platform::ShowMessage(NoResponseText); });
             return;
         }
         if (reply == BlockAccepted) {
@@ -224,20 +245,15 @@ void UpdateThread::Upload()
             failures = 0;
             position += length;
         } else if (++failures >= MaxSends) {
-            if (BtMethod_) BtMethod_->Connected = false;
-            UiStep([this] {
-                platform::ShowMessage(CrcErrorText);
-                Form->SetUpdateUiEnabled(true);
-            });
+            if (Link->BtMethod) Link->BtMethod->Connected = false;
+            UiStep([] { platform::ShowMessage(CrcErrorText); });
             return;
         }
     }
 
-    // 7.
+    // Every block accepted.
     UiStep([this] {
-        Form->FirmwareToastOff(QStringLiteral("100%"));
+        if (Hooks.ToastOff) Hooks.ToastOff(QStringLiteral("100%"));
         platform::ShowMessage(SuccessText);
-        Form->SetUpdateUiEnabled(true);
     });
-    UiStep([this] { Form->SetUpdateUiEnabled(true); });
 }

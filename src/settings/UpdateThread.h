@@ -1,12 +1,16 @@
 #pragma once
 // The firmware upload: a worker that sends "fiud" and then the image's blocks one by one, each
 // acknowledged by the converter with 0x11, with the percent sent in the sticky toast and the
-// outcome in a message box. While it runs it holds the converter link (settings reads and stores
-// are refused, applies held) and the window's page bar, top row and more page are disabled.
+// outcome in a message box. While it runs it holds the converter link (settings reads and stores,
+// applies and live commands are refused) and the window's page bar, top row and more page are
+// disabled. It is refused while live data runs: the frame reader would eat the acknowledgements.
 //
 // The image file is text: hexadecimal numbers of one or two digits, white space skipped before
-// each, read until the first thing that is not one. Each number is one byte. The image is a
-// chain of blocks: a 16-bit length N (high byte first) and N bytes, sent as they stand.
+// each. Each number is one byte. Anything but white space after the last number refuses the file:
+// an image cut there could leave the converter without working firmware. The image is a chain of
+// blocks: a 16-bit length N (high byte first) and N bytes, sent as they stand.
+//
+// It knows nothing of the window: what it needs of it comes as hooks, each run on the UI thread.
 
 #include "platform/Tasks.h"
 #include "settings/Table.h"
@@ -18,9 +22,7 @@
 #include <memory>
 
 class QIODevice;
-class TBTMethod;
 class TRXTX;
-class TTabbedForm;
 
 class UpdateThread final : public platform::WorkerThread {
 public:
@@ -28,23 +30,47 @@ public:
     static constexpr uint8_t BlockAccepted = 0x11;
     static constexpr int MaxSends = 4;
 
-    // Starts at once; the object frees itself when the upload ends.
-    UpdateThread(TTabbedForm* Form, const QString& FileName);
+    // What the upload needs of the window. Every hook runs on the UI thread.
+    struct WindowHooks {
+        // Enables or disables the controls an upload locks.
+        std::function<void(bool)> SetUiEnabled;
+        // The sticky toast (the percent sent) and the fading one (the end).
+        ::Table::TextCallback ToastOn;
+        ::Table::TextCallback ToastOff;
+        // Live data runs: from its start until it is stopped and its reader has ended.
+        std::function<bool()> LiveDataRunning;
+    };
+
+    // Starts at once; the object frees itself when the upload ends. Link may be empty (no
+    // transport yet): the upload then says "Converter is not connected".
+    UpdateThread(TRXTX* Link, ::Table* Settings, const QString& FileName, WindowHooks Hooks);
     ~UpdateThread() override;
 
-    TTabbedForm* Form = nullptr;
+    TRXTX* Link = nullptr;
+    ::Table* Table = nullptr;
     QString FileName;
+    WindowHooks Hooks;
 
-    // The bytes of an image file. Stops after MaxFirmwareImage + 1 bytes (Oversized is then set).
-    static QByteArray DecodeImage(QIODevice& File, bool* Oversized = nullptr);
-    // Why an image cannot be sent (empty, too large, a block running past its end), in English
-    // and Russian; empty when it can.
-    static QString ImageProblem(const QByteArray& Image, bool Oversized);
+    // A decoded image file.
+    struct Image {
+        QByteArray Bytes;
+        // More than MaxFirmwareImage bytes: reading stopped one byte past the limit.
+        bool Oversized = false;
+        // The offset in the file of the first character after the last number that is not white
+        // space; -1 when there is none.
+        qint64 StrayAt = -1;
+    };
+    static Image DecodeImage(QIODevice& File);
+    // Why an image cannot be sent (empty, too large, text after its numbers, a block running past
+    // its end), in English and Russian; empty when it can.
+    static QString ImageProblem(const Image& Decoded);
 
     static const QString FileNotFoundText;
     static const QString CrcErrorText;
     static const QString NoResponseText;
     static const QString SuccessText;
+    // An upload that broke off midway (a send or a receive failed): it must be run again.
+    static QString FailedText(const QString& Reason);
 
 protected:
     void Execute() override;
@@ -56,7 +82,4 @@ private:
     void CheckStop() const;
 
     std::shared_ptr<TLinkJob> Job_;
-    ::Table* Table_ = nullptr;
-    TRXTX* Rxtx_ = nullptr;
-    TBTMethod* BtMethod_ = nullptr;
 };

@@ -40,6 +40,10 @@ constexpr uint32_t kAccent = 0xFFF6D367;
 constexpr uint32_t kIconDark = 0xFF26282C;
 constexpr uint32_t kIconLightArgb = 0xFFD0D4DA;
 constexpr uint32_t kBluetoothBlue = 0xFF1A73E8;
+// Texts on the grey that the more page turns to in service mode, where the light texts of the
+// dark style would be hard to read (both keep at least 4.5:1 on that grey).
+constexpr uint32_t kServiceText = 0xFF000000;
+constexpr uint32_t kServiceTextDim = 0xFF121212;
 
 inline QColor IconRest() { return Argb(kIconDark); }
 inline QColor IconFlash() { return QColor(255, 255, 255); }

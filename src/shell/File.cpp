@@ -13,6 +13,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -21,10 +25,37 @@
 namespace {
 
 constexpr int kIsFolderRole = Qt::UserRole + 1;
+// Both pictures of a row and the room kept for them where a row has none.
+constexpr int kIconSize = 40;
 
+// The list's rows: one text column after the picture's room, whether a row has a picture or not,
+// and the "more" chevron at the right end of a folder row.
+class FileItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!index.data(kIsFolderRole).toBool()) return;
+        const QRect r = option.rect;
+        const int h = 14;
+        const QPoint tip(r.right() - 16, r.center().y());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(QColor(0x9A, 0x9B, 0xA0), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->drawPolyline(QPolygon({tip + QPoint(-h / 2, -h / 2), tip, tip + QPoint(-h / 2, h / 2)}));
+        painter->restore();
+    }
 
-
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationSize = QSize(kIconSize, kIconSize);
+    }
+};
 
 // The root of a folder's full path: the file system's root, ending in the separator.
 QString RootOf(const QString&) { return QDir::rootPath(); }
@@ -38,6 +69,82 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text)
 }
 
 }  // namespace
+
+namespace shell {
+
+QString TPathText::DisplayedText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideLeft, contentsRect().width());
+}
+
+// However long the path, the line takes the room its strip gives it.
+QSize TPathText::sizeHint() const { return {0, TText::sizeHint().height()}; }
+QSize TPathText::minimumSizeHint() const { return {0, TText::minimumSizeHint().height()}; }
+
+void TPathText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(),
+                          DisplayedText(), foregroundRole());
+}
+
+int TNameEdit::TextWidth() const
+{
+    QStyleOptionFrame frame;
+    initStyleOption(&frame);
+    const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &frame, this);
+    const QMargins margins = textMargins();
+    // QLineEdit keeps a small gap on each side of its text.
+    return area.width() - margins.left() - margins.right() - 4;
+}
+
+bool TNameEdit::Elided() const
+{
+    return !typing_ && fontMetrics().horizontalAdvance(text()) > TextWidth();
+}
+
+QString TNameEdit::DisplayedText() const
+{
+    return Elided() ? fontMetrics().elidedText(text(), Qt::ElideLeft, TextWidth()) : text();
+}
+
+void TNameEdit::paintEvent(QPaintEvent* event)
+{
+    if (!Elided()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QStyleOptionFrame frame;
+    initStyleOption(&frame);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &painter, this);
+    QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &frame, this);
+    area = area.marginsRemoved(textMargins()).adjusted(2, 0, -2, 0);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(area, static_cast<int>(alignment()), DisplayedText());
+}
+
+void TNameEdit::keyPressEvent(QKeyEvent* event)
+{
+    typing_ = true;
+    QLineEdit::keyPressEvent(event);
+}
+
+void TNameEdit::mousePressEvent(QMouseEvent* event)
+{
+    typing_ = true;
+    update();
+    QLineEdit::mousePressEvent(event);
+}
+
+void TNameEdit::focusOutEvent(QFocusEvent* event)
+{
+    typing_ = false;
+    QLineEdit::focusOutEvent(event);
+    update();
+}
+
+}  // namespace shell
 
 TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
 {
@@ -53,9 +160,17 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
         "QListWidget { background: #26272b; color: #f0f0f0; border: none; }"
         "QListWidget::item { border-bottom: 1px solid #34353a; }"
         "QListWidget::item:selected { background: #3d5a80; }"
-        "QPushButton { background: #f6d367; color: #111; border: none; border-radius: 10px; }"
-        "QPushButton:disabled { background: #55565b; color: #999; }"
-        "QPushButton:pressed { background: #e0b84a; }"));
+        "#BackButton_rect QPushButton, #Buttons_rect QPushButton {"
+        "  background: #f6d367; color: #111; border: none; border-radius: 10px; }"
+        "#BackButton_rect QPushButton:disabled { background: #55565b; color: #999; }"
+        "#BackButton_rect QPushButton:pressed, #Buttons_rect QPushButton:pressed { background: #e0b84a; }"
+        // The boxes the browser raises look like the main window's.
+        "QMessageBox { background: #24272C; }"
+        "QMessageBox QLabel { color: #E8EAED; font-size: 15px; }"
+        "QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }"
+        "QMessageBox QPushButton { background: #2F3338; color: #E8EAED; border: 1px solid #40454C;"
+        "  border-radius: 10px; padding: 6px 14px; font-size: 15px; min-height: 30px; }"
+        "QMessageBox QPushButton:pressed { background: #40454C; }"));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -71,7 +186,7 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
     Text1->setFixedWidth(161);
     Text1->SetColour(0xFFC0C0C0);
     Text1->SetFont(QStringLiteral("Roboto"), 16);
-    FileNameEdit = new QLineEdit(QStringLiteral("FileName"), FileName_rect);
+    FileNameEdit = new shell::TNameEdit(QStringLiteral("FileName"), FileName_rect);
     FileNameEdit->setObjectName(QStringLiteral("FileNameEdit"));
     FileNameEdit->setAlignment(Qt::AlignCenter);
     QFont editFont(QStringLiteral("Roboto"));
@@ -86,7 +201,7 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
     PathRect->setFixedHeight(32);
     auto* pathRow = new QHBoxLayout(PathRect);
     pathRow->setContentsMargins(8, 0, 8, 0);
-    Path_txt = new shell::TText(QString(), PathRect);
+    Path_txt = new shell::TPathText(QString(), PathRect);
     Path_txt->setObjectName(QStringLiteral("Path_txt"));
     Path_txt->SetColour(0xFFC0C0C0);
     Path_txt->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -116,7 +231,8 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
 
     FilesListBox = new QListWidget(this);
     FilesListBox->setObjectName(QStringLiteral("FilesListBox"));
-    FilesListBox->setIconSize(QSize(40, 40));
+    FilesListBox->setIconSize(QSize(kIconSize, kIconSize));
+    FilesListBox->setItemDelegate(new FileItemDelegate(FilesListBox));
     QFont listFont(QStringLiteral("Roboto"));
     listFont.setPointSize(16);
     FilesListBox->setFont(listFont);
@@ -138,14 +254,14 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
     buttonRow->addWidget(Ok_btn);
     column->addWidget(Buttons_rect);
 
-    const auto guarded = [](auto fn) { return [fn] { platform::GuardedCall(fn); }; };
+    const auto guarded = [this](auto fn) { return [this, fn] { Guarded(fn); }; };
     connect(Ok_btn, &QPushButton::clicked, this, guarded([this] { Ok_btnClick(Ok_btn); }));
     connect(Cancel_btn, &QPushButton::clicked, this, guarded([this] { Cancel_btnClick(Cancel_btn); }));
     connect(Back_btn, &QPushButton::clicked, this, guarded([this] { Back_btnClick(Back_btn); }));
     connect(DeleteFile_btn, &QPushButton::clicked, this, guarded([this] { DeleteFile_btnClick(DeleteFile_btn); }));
     connect(FilesListBox, &QListWidget::itemClicked, this, guarded([this] { FileItemMouseUp(FilesListBox); }));
     connect(FilesListBox, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        if (!item->data(kIsFolderRole).toBool()) platform::GuardedCall([this] { Ok_btnClick(FilesListBox); });
+        if (!item->data(kIsFolderRole).toBool()) Guarded([this] { Ok_btnClick(FilesListBox); });
     });
 
     FormCreate(this);
@@ -154,6 +270,14 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
 TFile_frm::~TFile_frm() = default;
 
 void TFile_frm::FormCreate(QObject*) { FirstShow = true; }
+
+void TFile_frm::Guarded(const std::function<void()>& Handler)
+{
+    platform::DialogOwner owner(this);
+    platform::GuardedCall(Handler);
+}
+
+void TFile_frm::Dismiss() { hide(); }
 
 void TFile_frm::ShowForSave(const QString& Extension)
 {
@@ -166,8 +290,9 @@ void TFile_frm::ShowForOpen(const QString& Extension) { ShowRequest(Extension, f
 void TFile_frm::ShowRequest(const QString& Extension, bool Save)
 {
     Ext = Extension;
-    if (TabbedForm) move(TabbedForm->geometry().center() - QPoint(width() / 2, height() / 2));
-    if (isVisible()) FormShow(this);  // a request while shown lists again for the new extension
+    // Centred over the main window: its client area on the main window's, title bars aside.
+    if (TabbedForm) setGeometry(QRect(TabbedForm->geometry().center() - QPoint(width() / 2, height() / 2), size()));
+    if (isVisible()) Guarded([this] { FormShow(this); });  // a request while shown lists again for the new extension
     else show();
     SaveMode = Save;
     Text1->setText(Save ? SaveCaption : OpenCaption);
@@ -176,7 +301,7 @@ void TFile_frm::ShowRequest(const QString& Extension, bool Save)
 void TFile_frm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) platform::GuardedCall([this] { FormShow(this); });
+    if (!event->spontaneous()) Guarded([this] { FormShow(this); });
 }
 
 void TFile_frm::FormShow(QObject*)
@@ -241,6 +366,7 @@ void TFile_frm::RefreshFileList()
 
 void TFile_frm::FileItemMouseUp(QObject*)
 {
+    const platform::DialogOwner owner(this);
     try {
         const int index = FilesListBox->currentRow();
         if (index < 0) return;
@@ -285,7 +411,7 @@ void TFile_frm::keyPressEvent(QKeyEvent* event)
 {
     int key = event->key() == Qt::Key_Back ? kHardwareBackKey : event->key();
     if (key == kHardwareBackKey) {
-        platform::GuardedCall([&] { FormKeyDown(key); });
+        Guarded([&] { FormKeyDown(key); });
         event->accept();
         return;
     }
@@ -326,6 +452,7 @@ void TFile_frm::DeleteFile_btnClick(QObject*)
     // Only a name in the box is ever deleted: an empty box would otherwise aim at whatever file
     // was chosen last.
     if (FileNameEdit->text().isEmpty()) return;
+    const platform::DialogOwner owner(this);
     try {
         ChoosePath();
         if (!platform::Confirm(QStringLiteral("Delete/Удалить?"))) return;

@@ -5,15 +5,56 @@
 
 #include "shell/Widgets.h"
 
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
-class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class TKveloBroadcaster;
+
+namespace shell {
+
+// The browser's path line: the whole path is its text, and what does not fit is left out at the
+// start ("…"), so that the current folder's own name stays in sight.
+class TPathText : public TText {
+    Q_OBJECT
+public:
+    using TText::TText;
+    // The text as drawn in the current width.
+    QString DisplayedText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The name box: while the user is not typing in it, a name too long for the box is drawn with
+// its start left out ("…"), in whole characters, so that its end and extension stay in sight.
+class TNameEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+    // The text as drawn now: the whole text while the user types.
+    QString DisplayedText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool Elided() const;
+    int TextWidth() const;
+    bool typing_ = false;
+};
+
+}  // namespace shell
 
 class TFile_frm : public QWidget {
     Q_OBJECT
@@ -35,6 +76,9 @@ public:
     void Back_btnClick(QObject* Sender);
     void DeleteFile_btnClick(QObject* Sender);
     void RefreshFileList();
+    // Hides the window as if it had never been asked: no choice is sent and the main window's
+    // work folder stays (the main window's close).
+    void Dismiss();
 
     bool SaveMode = false;
     QString SaveCaption;
@@ -53,9 +97,9 @@ public:
     // Components.
     shell::TRect* FileName_rect = nullptr;
     shell::TText* Text1 = nullptr;
-    QLineEdit* FileNameEdit = nullptr;
+    shell::TNameEdit* FileNameEdit = nullptr;
     shell::TRect* PathRect = nullptr;
-    shell::TText* Path_txt = nullptr;
+    shell::TPathText* Path_txt = nullptr;
     shell::TRect* BackButton_rect = nullptr;
     QPushButton* Back_btn = nullptr;
     QPushButton* FileShare_btn = nullptr;
@@ -74,6 +118,8 @@ private:
     // The full path that the name box names (Ok and Delete); keeps FileName when the box is empty.
     void ChoosePath();
     bool AtRoot() const { return CurrentDir == RootDir; }
+    // Runs a handler; what it throws is shown, and every box it raises opens over this window.
+    void Guarded(const std::function<void()>& Handler);
 };
 
 // Sets the browser's three captions for a language code (1 English, anything else Russian).

@@ -18,10 +18,8 @@ void CentreOnScreen(QWidget* window)
     }
 }
 
-int Run(int argc, char** argv)
+int Run()
 {
-    platform::Application app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("TPS Configurator"));
     QApplication::setQuitOnLastWindowClosed(true);
 
     // The main window: created first, so it is the application's main window. The creation
@@ -29,6 +27,9 @@ int Run(int argc, char** argv)
     auto* form = new TTabbedForm();
     TabbedForm = form;
     platform::SetDialogParent(form);
+    // Whatever else is still open (the file browser, a message box and its nested event loop),
+    // the program ends with the main window's close: every event loop is told to return.
+    form->OnClosed = [] { QCoreApplication::exit(0); };
     platform::GuardedCall([form] { form->FormCreate(form); });
 
     File_frm = new TFile_frm();
@@ -36,13 +37,13 @@ int Run(int argc, char** argv)
 
     CentreOnScreen(form);
     form->show();
-    const int code = QApplication::exec();
-    (void)code;
+    QApplication::exec();
 
     delete File_frm;
     File_frm = nullptr;
     delete form;
     TabbedForm = nullptr;
+    platform::SetDialogParent(nullptr);
     return 0;
 }
 
@@ -51,7 +52,9 @@ int Run(int argc, char** argv)
 int ProgramMain(int argc, char** argv)
 {
     try {
-        return Run(argc, argv);
+        if (QCoreApplication::instance()) return Run();
+        platform::Application app(argc, argv);
+        return Run();
     } catch (...) {
         platform::ShowException(std::current_exception());
     }

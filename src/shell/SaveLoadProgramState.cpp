@@ -6,6 +6,7 @@
 #include "platform/Chart.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/FileSave.h"
 #include "settings/TabGrid.h"
 #include "common/StateStream.h"
 #include "shell/TabbedForm.h"
@@ -16,7 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
-#include <QSaveFile>
+#include <QBuffer>
+#include <QLabel>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -35,8 +37,8 @@ struct StateControls {
                  Find<QDoubleSpinBox>(form, "Fine_nbox"),          Find<QDoubleSpinBox>(form, "ForcedIdleRpm_nbox"),
                  Find<QDoubleSpinBox>(form, "ForcedIdleTps_nbox"), Find<QDoubleSpinBox>(form, "O2Ref_numbox"),
                  Find<QDoubleSpinBox>(form, "O2Offset_numbox")};
-        TpsMin = Find<QLabel>(form, "TpsMin_lbl");
-        TpsMax = Find<QLabel>(form, "TpsMax_lbl");
+        Find<QLabel>(form, "TpsMin_lbl");
+        Find<QLabel>(form, "TpsMax_lbl");
     }
 
     template <typename T>
@@ -51,8 +53,6 @@ struct StateControls {
     QRadioButton* VFall = nullptr;
     QRadioButton* VRise = nullptr;
     std::array<QDoubleSpinBox*, 7> Boxes{};
-    QLabel* TpsMin = nullptr;
-    QLabel* TpsMax = nullptr;
 };
 
 // A number box's value truncated toward zero, as a 32-bit integer.
@@ -90,8 +90,7 @@ void ReadState(QIODevice& stream, TTabbedForm& form, const StateControls& c)
     for (QDoubleSpinBox* box : c.Boxes) box->setValue(ReadInt32LE(stream));
     shell::SetShown(form.DashChart, ReadInt32LE(stream) != 0);
     form.O2Grid->LoadFromStream(stream);
-    c.TpsMin->setText(QStringLiteral("Min=%1").arg(form.O2Grid->TpsMin));
-    c.TpsMax->setText(QStringLiteral("Max=%1").arg(form.O2Grid->TpsMax));
+    ShowTpsRange(form);
     QString text;
     ReadZString(stream, text);
     form.BtMethod->DeviceAddress = text;
@@ -105,31 +104,82 @@ void ReadState(QIODevice& stream, TTabbedForm& form, const StateControls& c)
     form.MeterMode = mode;
 }
 
+QString IncompleteStartText()
+{
+    return QStringLiteral(
+        "The program did not start completely: config.cfg is left as it was.\n\n"
+        "Программа запустилась не полностью: файл config.cfg оставлен без изменений.");
+}
+
+// Keeps the bytes of a state file that could not be read whole in its copy beside it (replacing
+// an older copy), and returns the note for the load's message.
+QString KeepDamagedCopy(const QString& FileName)
+{
+    const QString copy = DamagedCopyName(FileName);
+    QFile file(FileName);
+    QString reason;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError) {
+            const platform::FileSaveResult saved = platform::SaveFileWhole(copy, bytes);
+            if (saved.Saved())
+                return QStringLiteral(
+                           "\n\n%1 could not be read whole. Its contents are kept in %2.\n"
+                           "Файл %1 прочитан не полностью. Его содержимое сохранено в %2.")
+                    .arg(FileName, copy);
+            reason = saved.Error;
+        } else {
+            reason = file.errorString();
+        }
+    } else {
+        reason = file.errorString();
+    }
+    return QStringLiteral(
+               "\n\n%1 could not be read whole, and no copy of it could be kept (%2). "
+               "It is written anew when the program closes.\n"
+               "Файл %1 прочитан не полностью, и сохранить его копию не удалось (%2). "
+               "При закрытии программы он будет записан заново.")
+        .arg(FileName, reason);
+}
+
 }  // namespace
 
 void SaveProgramState(const QString& FileName)
 {
     TTabbedForm* form = TabbedForm;
     if (!form) return;
-    const QFileInfo info(FileName);
-    if (info.exists() && !info.isWritable()) {
-        platform::ShowMessage(QStringLiteral("SaveLoadProgramState_Save_Error_1:\n Can't delete file before saving"));
+    // A window whose creation stopped before the state was read holds start values, not the
+    // user's: writing them would cost the user the file.
+    if (!form->CreationComplete || !form->O2Grid || !form->BtMethod) {
+        platform::ShowMessage(IncompleteStartText());
         return;
     }
-    // The new state goes to a temporary file that replaces the old one only once it is complete:
-    // a failed write leaves the state of the run before intact.
+    QByteArray bytes;
     try {
         const StateControls controls(*form);
-        QSaveFile file(FileName);
-        if (!file.open(QIODevice::WriteOnly))
-            throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
-                                         .arg(info.absoluteFilePath(), file.errorString())
-                                         .toStdString());
-        WriteState(file, *form, controls);
-        if (!file.commit()) throw std::runtime_error("Stream write error");
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        WriteState(buffer, *form, controls);
     } catch (...) {
         platform::ShowMessage(QStringLiteral("SaveLoadProgramState_Save_Error_2:\n") +
                               platform::ExceptionMessage(std::current_exception()));
+        return;
+    }
+    // The new state replaces the old file only once it is complete.
+    using Status = platform::FileSaveResult::Status;
+    const platform::FileSaveResult saved = platform::SaveFileWhole(FileName, bytes);
+    switch (saved.Result) {
+    case Status::Saved: break;
+    case Status::CannotReplace:
+        platform::ShowMessage(QStringLiteral("SaveLoadProgramState_Save_Error_1:\n Can't delete file before saving"));
+        break;
+    case Status::CannotCreate:
+        platform::ShowMessage(QStringLiteral("SaveLoadProgramState_Save_Error_2:\nCannot create file \"%1\". %2")
+                                  .arg(QFileInfo(FileName).absoluteFilePath(), saved.Error));
+        break;
+    case Status::WriteFailed:
+        platform::ShowMessage(QStringLiteral("SaveLoadProgramState_Save_Error_2:\nStream write error"));
+        break;
     }
 }
 
@@ -151,8 +201,21 @@ bool LoadProgramState(const QString& FileName)
         ReadState(file, *form, controls);
         return true;
     } catch (...) {
-        platform::ShowMessage(QStringLiteral("SaveLoadProgramState_LoadError_2:\n") +
-                              platform::ExceptionMessage(std::current_exception()));
+        const QString error = platform::ExceptionMessage(std::current_exception());
+        // The close writes the state anew: what could not be read is kept beside it first.
+        const QString note = QFileInfo(FileName).isFile() ? KeepDamagedCopy(FileName) : QString();
+        platform::ShowMessage(QStringLiteral("SaveLoadProgramState_LoadError_2:\n") + error + note);
         return false;
     }
 }
+
+void ShowTpsRange(TTabbedForm& Form)
+{
+    if (!Form.O2Grid) return;
+    if (auto* min = Form.findChild<QLabel*>(QStringLiteral("TpsMin_lbl")))
+        min->setText(QStringLiteral("Min=%1").arg(Form.O2Grid->TpsMin));
+    if (auto* max = Form.findChild<QLabel*>(QStringLiteral("TpsMax_lbl")))
+        max->setText(QStringLiteral("Max=%1").arg(Form.O2Grid->TpsMax));
+}
+
+QString DamagedCopyName(const QString& FileName) { return FileName + QStringLiteral(".bad"); }

@@ -3,8 +3,15 @@
 
 #include <QString>
 
+class TTabbedForm;
+
 // Fills the window's members and controls from the file; false (after its own message) when the
 // file is missing or cannot be read to the end.
 bool LoadProgramState(const QString& FileName);
-// Writes the program state; a failure is reported and nothing else happens.
+// Writes the program state; a failure is reported and nothing else happens. A window whose
+// creation did not complete writes nothing.
 void SaveProgramState(const QString& FileName);
+// TpsMin_lbl and TpsMax_lbl show the TPS range in force.
+void ShowTpsRange(TTabbedForm& Form);
+// Where a state file that could not be read whole is kept before the close writes it anew.
+QString DamagedCopyName(const QString& FileName);

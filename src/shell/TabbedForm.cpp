@@ -12,6 +12,7 @@
 #include "platform/Ui.h"
 #include "settings/TabGrid.h"
 #include "settings/Table.h"
+#include "shell/File.h"
 #include "shell/Language.h"
 #include "shell/SaveLoadProgramState.h"
 
@@ -108,7 +109,7 @@ void TTabbedForm::FormCreate(QObject*)
     SettingsTable = new Table(this);
     SettingsTable->InitTableChart(
         TableChart, true, true, QStringLiteral("Tab1"), 0xFFFF0000, QStringLiteral("Tab2"), 0xFF0000FF,
-        {SmoothMaf_nb, SmoothTps_nb, SmoothRpm_nb, MafTime_nb, Treshold_nb, EnrichmentFactor_nb,
+        {SmoothTps_nb, SmoothMaf_nb, SmoothRpm_nb, MafTime_nb, Treshold_nb, EnrichmentFactor_nb,
          EnleanmentFactor_nb, TpsThreshold_nb},
         [this](QString Text) { ToastMessage_On(std::move(Text)); },
         [this](QString Text) { ToastMessage_Off(std::move(Text)); });
@@ -138,6 +139,7 @@ void TTabbedForm::FormCreate(QObject*)
     FileCancelCaption = QStringLiteral("Отмена");
 
     // 21. The program state; a failure of this step is shown and the creation goes on.
+    CreationComplete = true;
     try {
         if (LoadProgramState(ConfigFileName)) {
             Lang_txt->setText(LanguageCode == 1 ? QStringLiteral("En") : QStringLiteral("Ru"));
@@ -149,6 +151,7 @@ void TTabbedForm::FormCreate(QObject*)
             O2Grid->InitGrid(25, 6500, 100);
             O2Grid->TpsMin = 0;
             O2Grid->TpsMax = 255;
+            ShowTpsRange(*this);  // the range in force, not the one the file held
             MeterMode = 1;
         }
     } catch (...) {
@@ -175,13 +178,17 @@ void TTabbedForm::FormShow(QObject*)
 
 void TTabbedForm::FormClose(QObject*)
 {
+    // The file browser goes with the main window, as if it had never been asked: no choice is
+    // sent and the work folder stays as it was.
+    if (File_frm) File_frm->Dismiss();
     WaitForSettingsStore();  // a store takes seconds; nothing it uses may go before it ends
     try {
-        if (shell::IsShown(Stop_img)) {
+        // A window whose creation stopped part-way has neither live data nor connection tasks.
+        if (Rxtx && Logger && Broadcaster && BtMethod && shell::IsShown(Stop_img)) {
             StartStop_rectClick(StartStop_rect);
             platform::Sleep(500);
         }
-        BtMethod->CancelTasks();
+        if (BtMethod) BtMethod->CancelTasks();
     } catch (...) {
         platform::ShowMessage(QStringLiteral("MainForm_ErrorClosBT:") +
                               platform::ExceptionMessage(std::current_exception()));
@@ -197,6 +204,7 @@ void TTabbedForm::closeEvent(QCloseEvent* event)
         platform::GuardedCall([this] { FormClose(this); });
     }
     event->accept();
+    if (OnClosed) OnClosed();
 }
 
 void TTabbedForm::showEvent(QShowEvent* event)

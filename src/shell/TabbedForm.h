@@ -143,6 +143,11 @@ public:
     uint8_t KickDownCellIndex = 0;
     int32_t BtCountdown = 0;
     int32_t ServiceTapCount = 0;
+    // The creation handler got as far as reading the program state: every long-lived object
+    // exists. A window whose creation stopped earlier is shown, but writes no state at its close.
+    bool CreationComplete = false;
+    // Runs once the window's close has completed (the program entry ends the application there).
+    std::function<void()> OnClosed;
     // The link watch: the link was up at the last tick that looked at it.
     bool WasConnected = false;
     // The prompt chosen for the last autocorrection step (not played), and the no-repeat flag.

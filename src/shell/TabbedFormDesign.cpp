@@ -32,6 +32,11 @@ QPushButton {
 QPushButton:pressed { background: #40454C; }
 QPushButton:checked { background: #F6D367; color: #202124; border-color: #F6D367; }
 QPushButton:disabled { color: #6B7078; }
+QPushButton[StyleLookup="listitembutton"] {
+    background: #3A3E45; color: #E8EAED; border: 1px solid #4A4F57; border-radius: 4px;
+    padding: 0 4px; font-size: 12px; min-height: 0;
+}
+QPushButton[StyleLookup="listitembutton"]:checked { background: #F6D367; color: #202124; border-color: #F6D367; }
 QComboBox {
     background: #2F3338; color: #E8EAED; border: 1px solid #40454C; border-radius: 10px;
     padding: 4px 12px; font-size: 15px; min-height: 32px;
@@ -331,9 +336,9 @@ void BuildMorePage(TTabbedForm& F)
     chip->setGeometry(34, 34, 80, 80);
     chip->SetPixmap(icons::Chip(Argb(kAccent)));
     SetHitTest(chip, false);
-    auto* name = Label(background, "", QRect(0, 362, kClientWidth, 30), 20, kTextMain, true, Qt::AlignCenter);
+    auto* name = Label(background, "AppName_txt", QRect(0, 362, kClientWidth, 30), 20, kTextMain, true, Qt::AlignCenter);
     name->setText(QStringLiteral("TPS Configurator"));
-    auto* version = Label(background, "", QRect(0, 394, kClientWidth, 24), 14, kTextDim, false, Qt::AlignCenter);
+    auto* version = Label(background, "AppVersion_txt", QRect(0, 394, kClientWidth, 24), 14, kTextDim, false, Qt::AlignCenter);
     version->setText(QStringLiteral("1.1.1.2"));
 }
 

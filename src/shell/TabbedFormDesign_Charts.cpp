@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <cmath>
 
 namespace {
 
@@ -136,11 +137,12 @@ void BuildTableEditingDesign(TTabbedForm& F)
     rampText->setFont(PixelFont(15, true));
     rampText->SetColour(kTextMain);
     QObject::connect(rampText, &TText::Clicked, &F, [&F](QWidget* s) { F.OneToOne_txtClick(s); });
+    // The ramp runs when the 0.3 s flash ends: the button lights up and goes back within it.
     F.OneToOne_ani.Duration = 0.3;
-    F.OneToOne_ani.AutoReverse = true;
     F.OneToOne_ani.OnProcess = [ramp](double, double progress) {
         const QColor from = Argb(0xFF5E5F63), to = Argb(kAccent);
-        const auto mix = [progress](int a, int b) { return static_cast<int>(a + (b - a) * progress); };
+        const double light = 1.0 - std::abs(2.0 * progress - 1.0);
+        const auto mix = [light](int a, int b) { return static_cast<int>(a + (b - a) * light); };
         ramp->SetSolid(0xFF000000u | static_cast<uint32_t>(mix(from.red(), to.red())) << 16 |
                        static_cast<uint32_t>(mix(from.green(), to.green())) << 8 |
                        static_cast<uint32_t>(mix(from.blue(), to.blue())));
@@ -201,8 +203,10 @@ void BuildChartsDesign(TTabbedForm& F)
     F.DashChart->SetBackgroundGradient(0xFFE7E4E4, 0xFFDCE406, 0xFFE0DFDF);
     F.DashChart->SetAutomatic(platform::Chart::Axis::Bottom, true);
     F.DashChart->SetAutomatic(platform::Chart::Axis::Left, true);
-    // ChartO2 neither zooms nor reports gestures: it follows ChartLog.
+    // ChartO2 neither zooms nor reports gestures: it follows ChartLog. Its two curves go without
+    // a legend, like those of ChartLog above it.
     F.ChartO2->SetZoomEnabled(false);
+    F.ChartO2->SetLegendVisible(false);
 
     QWidget* dashPanel = F.DashChart->parentWidget();
     F.SpeedButton3 = Make<QPushButton>(dashPanel, "SpeedButton3");

@@ -39,11 +39,12 @@ TWordButton* WordButton(QWidget* parent, QButtonGroup* group, const char* name, 
     return b;
 }
 
-QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption)
+QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption, uint32_t colour = kTextMain)
 {
     auto* box = Make<QCheckBox>(parent, name, caption);
-    box->setStyleSheet(QStringLiteral("QCheckBox { color: #E8EAED; font-size: 16px; spacing: 10px; }"
-                                      "QCheckBox::indicator { width: 26px; height: 26px; }"));
+    box->setStyleSheet(QStringLiteral("QCheckBox { color: %1; font-size: 16px; spacing: 10px; }"
+                                      "QCheckBox::indicator { width: 26px; height: 26px; }")
+                           .arg(Argb(colour).name()));
     return box;
 }
 
@@ -113,6 +114,7 @@ void BuildSettingsDesign(TTabbedForm& F)
     int y = kDashSettingsTop;
     F.TracksChart = Make<platform::Chart>(F.TabItem4, "TracksChart");
     F.TracksChart->setGeometry(0, y, w, chartHeight);
+    F.TracksChart->SetLegendVisible(false);
     F.TracksChart->SetTheme(kWindow, kTextDim, kCardStroke);
     F.TracksChart->SetFixedAxis(platform::Chart::Axis::Bottom, 0, 90, 10);
     F.TracksChart->SetFixedAxis(platform::Chart::Axis::Left, 0, 5.5, 1);
@@ -225,7 +227,8 @@ void BuildSettingsDesign(TTabbedForm& F)
         F.Rectangle16->SetSolid(kWindow);
     }
     QObject::connect(F.Rectangle16, &TRect::Clicked, &F, [&F](QWidget* s) { F.Rectangle16Click(s); });
-    F.InCounts_CheckBox = CheckBox(F.Rectangle16, "InCounts_CheckBox", QStringLiteral("В отсчетах"));
+    // It shows only in service mode, on the page's grey.
+    F.InCounts_CheckBox = CheckBox(F.Rectangle16, "InCounts_CheckBox", QStringLiteral("В отсчетах"), kServiceText);
     F.InCounts_CheckBox->setGeometry(kMargin + 12, kPageHeight - 110, 220, kButtonHeight);
     F.InCounts_CheckBox->hide();
     QObject::connect(F.InCounts_CheckBox, &QCheckBox::stateChanged, &F, [&F] { F.InCounts_CheckBoxChange(F.InCounts_CheckBox); });

@@ -156,6 +156,11 @@ void BuildO2Panel(TTabbedForm& F)
     // A tap on the selected cell edits it, as a finger cannot easily double-tap a small cell.
     F.StringGrid2->setEditTriggers(F.StringGrid2->editTriggers() | QAbstractItemView::SelectedClicked);
     frame->setWidget(F.StringGrid2);
+    // The scroll area makes its content fill its own background. Inside the panel's opacity
+    // effect Qt takes such an opaque child for painted elsewhere and leaves it out of the faded
+    // picture of the panel, so the dashboard would show where the cells are. The frame's fill
+    // lies behind the cells instead.
+    F.StringGrid2->setAutoFillBackground(false);
     QScroller::grabGesture(frame->viewport(), QScroller::TouchGesture);
 
     F.O2Ref_numbox = Box(o2, "O2Ref_numbox", 0, 255, 25, QRect(20, o2->height() - 114, 90, 44));

@@ -34,11 +34,11 @@ void TTabbedForm::StartReconnection()
     TimerBT.SetEnabled(true);  // an enabled timer keeps its rhythm
     Rxtx->ConverterConnected = false;
     // A link that is still flagged up is dropped first, so the new attempt starts clean.
-    if (BtMethod->Connected && BtMethod->HasSocket()) {
-        BtMethod->CloseSocket();
+    if (BtMethod->Connected) {
+        if (BtMethod->HasSocket()) BtMethod->CloseSocket();
         BtMethod->Connected = false;
     }
-    if (!BtMethod->Connected) BtMethod->ConnectToBtThroughTask();
+    BtMethod->ConnectToBtThroughTask();
 }
 
 void TTabbedForm::TimerBTTimer(QObject*)

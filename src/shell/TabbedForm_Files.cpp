@@ -104,8 +104,13 @@ void TTabbedForm::StartFirmwareUpdate(const QString& FileName)
     }
     job.OnLink = false;
     job.Running = TLinkJob::FirmwareUpload;
+    UpdateThread::WindowHooks hooks;
+    hooks.SetUiEnabled = [this](bool Enabled) { SetUpdateUiEnabled(Enabled); };
+    hooks.ToastOn = [this](QString Text) { FirmwareToastOn(std::move(Text)); };
+    hooks.ToastOff = [this](QString Text) { FirmwareToastOff(std::move(Text)); };
+    hooks.LiveDataRunning = [this] { return Logger && Logger->LiveRunning(); };
     try {
-        new UpdateThread(this, FileName);  // frees itself
+        new UpdateThread(Rxtx, SettingsTable, FileName, std::move(hooks));  // frees itself
     } catch (...) {
         job.Running = TLinkJob::None;
         platform::ShowMessage(platform::ExceptionMessage(std::current_exception()));

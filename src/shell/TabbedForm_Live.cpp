@@ -172,6 +172,11 @@ void TTabbedForm::StartStop_rectClick(QObject*)
     }
     TBTMethod* link = Rxtx->BtMethod;
     if (shell::IsShown(Start_img)) {
+        // A store or a firmware upload holds the link: the stream would cut into its exchange.
+        if (const int job = SettingsTable->Job->Running.load(); job != TLinkJob::None) {
+            platform::ShowMessage(Table::BusyText(job));
+            return;
+        }
         link->StreamActive = true;
         shell::SetShown(Start_img, false);
         shell::SetShown(Stop_img, true);

@@ -4,6 +4,7 @@
 #include "platform/NumberFormat.h"
 #include "settings/SettingsEditor.h"
 #include "settings/Table.h"
+#include "shell/DesignKit.h"
 #include "shell/Language.h"
 #include "shell/SettingsWidgets.h"
 #include "shell/TabbedForm.h"
@@ -52,6 +53,8 @@ void TTabbedForm::ReadTab_aniFinish(platform::Animation& Sender)
     case 1:
     case 3: {
         Sender.SetEnabled(false);
+        // As after a read: a store that did not start (no link, a worker on the link) keeps
+        // the backup and the preset choice, and its message box is the last word.
         const bool started = SettingsTable->WriteToConverter();
         if (started) {
             SettingsTable->BackupSettings();
@@ -197,6 +200,11 @@ void TTabbedForm::Rectangle16Click(QObject*)
     ++ServiceTapCount;
     if (ServiceTapCount > 20) {
         Rectangle16->SetSolid(0xFF808080);
+        // The page's light texts would be hard to read on the grey: they turn dark.
+        for (shell::TText* text : Rectangle16->findChildren<shell::TText*>(Qt::FindDirectChildrenOnly)) {
+            if (text->Colour() == shell::design::kTextMain) text->SetColour(shell::design::kServiceText);
+            if (text->Colour() == shell::design::kTextDim) text->SetColour(shell::design::kServiceTextDim);
+        }
         InCounts_CheckBox->show();
     }
 }

@@ -40,9 +40,6 @@ constexpr struct {
 } kCalibratedWords[] = {{0, 51},   {1, 934},  {9, 992}, {6, 230}, {3, 150}, {11, 0}, {7, 880},
                         {12, 934}, {13, 900}, {8, 992}, {4, 1},   {5, 2},   {14, 0}};
 
-// A store (or a firmware upload) holds the link: nothing else may talk to the converter.
-bool LinkHeldByJob(const Table* t) { return t && t->LinkJobRunning(); }
-
 }  // namespace
 
 void TTabbedForm::Throttle_rectClick(QObject*)
@@ -65,12 +62,25 @@ void TTabbedForm::Throttle_aniFinish(platform::Animation& Sender)
     TPS_Setup_layout->raise();  // over the settings view of the dashboard
     TPS_Setup_ani.Restart();
 
-    if (!BtMethod || !BtMethod->Connected || !Rxtx || LinkHeldByJob(SettingsTable)) return;
+    if (!BtMethod || !BtMethod->Connected || !Rxtx) return;
+    // A store or a firmware upload holds the link: the query would cut into its exchange.
+    if (const int job = SettingsTable ? SettingsTable->Job->Running.load() : TLinkJob::None; job != TLinkJob::None) {
+        platform::ShowMessage(Table::BusyText(job));
+        return;
+    }
     try {
-        Rxtx->Drain();
-        Rxtx->Write(kGetVersion, 8);
         uint8_t reply[2] = {0, 0};
-        const int32_t got = Rxtx->Read(reply, 2);
+        int32_t got = 0;
+        try {
+            Rxtx->Drain();
+            Rxtx->Write(kGetVersion, 8);
+            got = Rxtx->Read(reply, 2);
+        } catch (const platform::bt::BluetoothError&) {
+            // The converter closed the link while it was asked: no reply, as from a silent one.
+            // A socket that the program closed itself, or none at all, is a fault to show.
+            const auto socket = BtMethod->CurrentSocket();
+            if (!socket || !socket->IsConnected()) throw;
+        }
         // Byte 0 is the firmware version; byte 1 is the Ref input mode, 0 for a signal input.
         if (got == 2 && reply[1] == 0) {
             RefSwitch->setChecked(true);

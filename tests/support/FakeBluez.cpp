@@ -300,22 +300,60 @@ void FakeBluez::Connect(const QDBusMessage& message, const FakeDevice& device)
     ::close(ends[0]);  // the message holds its own copy
     // The device end is ready before the profile hears of the link: the product may use the link
     // as soon as NewConnection reaches it, before this call returns.
-    {
+    if (device.peer) {
+        device.peer(ends[1]);
+    } else {
         std::lock_guard lock(mutex_);
         if (deviceEnd_ >= 0) ::close(deviceEnd_);
         deviceEnd_ = ends[1];
+    }
+    {
+        std::lock_guard lock(mutex_);
+        connectedProfiles_[device.path] = profile;
     }
     const QDBusMessage answer = connection.call(call, QDBus::Block, 5000);
     if (answer.type() != QDBusMessage::ReplyMessage) {
         {
             std::lock_guard lock(mutex_);
-            if (deviceEnd_ == ends[1]) deviceEnd_ = -1;
+            connectedProfiles_.erase(device.path);
+            if (!device.peer && deviceEnd_ == ends[1]) deviceEnd_ = -1;
         }
-        ::close(ends[1]);
+        if (!device.peer) ::close(ends[1]);
         connection.send(message.createErrorReply(QStringLiteral("org.bluez.Error.Failed"), answer.errorMessage()));
         return;
     }
     connection.send(message.createReply());
+}
+
+bool FakeBluez::RequestDisconnection(const QString& devicePath)
+{
+    RegisteredProfile profile;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = connectedProfiles_.find(devicePath);
+        if (found == connectedProfiles_.end()) return false;
+        profile = found->second;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(profile.owner, profile.path, QStringLiteral("org.bluez.Profile1"),
+                                                       QStringLiteral("RequestDisconnection"));
+    call.setArguments({QVariant::fromValue(QDBusObjectPath(devicePath))});
+    return QDBusConnection(connectionName_).call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+}
+
+bool FakeBluez::Release(const QString& devicePath)
+{
+    RegisteredProfile profile;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = connectedProfiles_.find(devicePath);
+        if (found == connectedProfiles_.end()) return false;
+        profile = found->second;
+        for (auto& p : profiles_)
+            if (p.path == profile.path && p.owner == profile.owner) p.active = false;
+    }
+    const QDBusMessage call = QDBusMessage::createMethodCall(profile.owner, profile.path,
+                                                             QStringLiteral("org.bluez.Profile1"), QStringLiteral("Release"));
+    return QDBusConnection(connectionName_).call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
 }
 
 }  // namespace testsupport

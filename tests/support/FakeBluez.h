@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -46,6 +47,9 @@ struct FakeDevice {
     QString refusal;
     bool handOver = true;
     bool hold = false;
+    // The device's end of each connection goes here when set (it takes ownership); otherwise
+    // the stand-in keeps the latest for TakeDeviceEnd.
+    std::function<void(int fd)> peer;
 };
 
 struct RegisteredProfile {
@@ -80,6 +84,11 @@ public:
     bool WaitForCall(const QString& call, int ms);
     // The device's end of the latest connection (the test owns it), or -1 when there is none.
     int TakeDeviceEnd();
+    // What bluetoothd says to the profile that holds the device's latest connection when the
+    // link goes (RequestDisconnection) or when it withdraws the profile (Release, which also
+    // marks the profile unregistered). The device's end stays as it is. True when answered.
+    bool RequestDisconnection(const QString& devicePath);
+    bool Release(const QString& devicePath);
 
 private:
     class Handler;
@@ -99,6 +108,7 @@ private:
     std::vector<RegisteredProfile> profiles_;
     QStringList calls_;
     int deviceEnd_ = -1;
+    std::map<QString, RegisteredProfile> connectedProfiles_;  // by device path
     std::vector<std::thread> workers_;
     std::vector<QDBusMessage> held_;
 };

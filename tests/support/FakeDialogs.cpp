@@ -11,6 +11,7 @@ void FakeDialogs::ShowMessage(const QString& text)
     {
         std::lock_guard lock(mutex_);
         messages_ << text;
+        parents_ << platform::DialogParent();
     }
     if (OnShow) OnShow(text);
 }
@@ -20,6 +21,7 @@ bool FakeDialogs::Confirm(const QString& text)
     {
         std::lock_guard lock(mutex_);
         messages_ << text;
+        parents_ << platform::DialogParent();
     }
     return ConfirmAnswer;
 }
@@ -30,10 +32,19 @@ QStringList FakeDialogs::Messages() const
     return messages_;
 }
 
+QList<QWidget*> FakeDialogs::Parents() const
+{
+    std::lock_guard lock(mutex_);
+    QList<QWidget*> parents;
+    for (const QPointer<QWidget>& p : parents_) parents << p.data();
+    return parents;
+}
+
 void FakeDialogs::Clear()
 {
     std::lock_guard lock(mutex_);
     messages_.clear();
+    parents_.clear();
 }
 
 }  // namespace testsupport

@@ -3,7 +3,11 @@
 
 #include "platform/Dialogs.h"
 
+#include <QList>
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
+#include <functional>
 #include <mutex>
 
 namespace testsupport {
@@ -17,6 +21,8 @@ public:
     bool Confirm(const QString& text) override;
 
     QStringList Messages() const;
+    // The window each box would have opened over, in the order of Messages().
+    QList<QWidget*> Parents() const;
     void Clear();
     bool ConfirmAnswer = true;
     // Runs inside ShowMessage, as a modal box's nested event loop would run other work.
@@ -25,6 +31,7 @@ public:
 private:
     mutable std::mutex mutex_;
     QStringList messages_;
+    QList<QPointer<QWidget>> parents_;
 };
 
 }  // namespace testsupport

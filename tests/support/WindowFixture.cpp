@@ -2,6 +2,7 @@
 
 #include "link/RXTX.h"
 #include "link/bluetooth/BTConfig.h"
+#include "platform/Dialogs.h"
 #include "platform/Time.h"
 #include "settings/Table.h"
 #include "platform/Ui.h"
@@ -10,6 +11,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
 
 namespace testsupport {
 
@@ -27,6 +32,7 @@ void WindowFixture::CreateWindow()
 {
     Form = new TTabbedForm();
     TabbedForm = Form;
+    platform::SetDialogParent(Form);
     Form->FormCreate(Form);
     File_frm = new TFile_frm();
     Form->show();
@@ -79,6 +85,19 @@ void WindowFixture::Tap(QWidget* target)
     QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(hit, &release);
     ProcessEvents();
+}
+
+QImage WindowFixture::Screen() const
+{
+    ProcessEvents();
+    return Form->windowHandle()->screen()->grabWindow(Form->winId()).toImage();
+}
+
+double BlendError(QColor seen, QColor top, double opacity, QColor below)
+{
+    const auto off = [opacity](int s, int t, int b) { return std::abs(s - (opacity * t + (1 - opacity) * b)); };
+    return std::max({off(seen.red(), top.red(), below.red()), off(seen.green(), top.green(), below.green()),
+                     off(seen.blue(), top.blue(), below.blue())});
 }
 
 void WindowFixture::TearDown()

@@ -8,11 +8,17 @@
 #include "support/FakeMedia.h"
 #include "support/QtPrinters.h"
 
+#include <QColor>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace testsupport {
+
+// How far (the largest channel difference) a colour seen on the screen lies from `top` drawn at
+// `opacity` over `below`.
+double BlendError(QColor seen, QColor top, double opacity, QColor below);
 
 class WindowFixture : public ::testing::Test {
 protected:
@@ -34,6 +40,10 @@ protected:
     // A finger's tap on the middle of a component: pressed and released on whatever the window
     // shows there (a picture that takes no input lets the tap through to what lies below).
     void Tap(QWidget* target);
+
+    // What the window shows now: its picture as the screen holds it, not a fresh rendering of
+    // its components (so a part that was left unpainted shows as it is).
+    QImage Screen() const;
 
     template <typename T>
     T* Find(const char* name) const

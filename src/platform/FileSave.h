@@ -1,0 +1,36 @@
+#pragma once
+// Saving a whole file so that a failed save never costs the old one: the bytes go to a temporary
+// file beside the target, which takes the target's place only once it is complete.
+//
+// The callers keep their own messages; the result tells them which step stopped the save.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+struct FileSaveResult {
+    enum class Status {
+        Saved,
+        // The target exists and cannot be replaced: not a plain file, not writable, or its folder
+        // takes no new file. The old file is unchanged.
+        CannotReplace,
+        // There was no file, and none can be made there (no such folder, a path below a file,
+        // a folder that takes no new file).
+        CannotCreate,
+        // Writing or putting the new file in place failed; the old file, if any, is unchanged.
+        WriteFailed,
+    };
+    Status Result = Status::Saved;
+    QString Error;  // the system's reason, for the messages that show it
+    bool Saved() const { return Result == Status::Saved; }
+};
+
+FileSaveResult SaveFileWhole(const QString& FileName, const QByteArray& Bytes);
+// The same for a file written in pieces: Write hands each piece to its argument, which returns
+// false when the piece could not be written; Write returns false when a piece failed.
+FileSaveResult SaveFileInPieces(const QString& FileName,
+                                const std::function<bool(const std::function<bool(const QByteArray&)>&)>& Write);
+
+}  // namespace platform

@@ -1,0 +1,183 @@
+// The spoken prompts the build makes, played through the program's real media player (Qt's, not
+// the fake) against a sound server that the test starts itself: a private PulseAudio whose only
+// output is a null sink.
+#include "platform/MediaPlayer.h"
+#include "shell/DispatchRules.h"
+
+#include <QAudioDevice>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QMediaDevices>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/prctl.h>
+
+namespace {
+
+const QString kRunDir = QStringLiteral(TPS_RUN_DIR);  // the program's working folder
+
+bool LooksLikeMp3(const QByteArray& head)
+{
+    if (head.startsWith("ID3")) return true;
+    return head.size() >= 2 && static_cast<uchar>(head[0]) == 0xFF && (static_cast<uchar>(head[1]) & 0xE0) == 0xE0;
+}
+
+// Runs the event loop while the player plays, up to the deadline; returns the state it left in.
+platform::MediaState WaitWhilePlaying(const platform::MediaPlayer& player, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (player.State() == platform::MediaState::Playing && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return player.State();
+}
+
+// A PulseAudio of the test's own: its own runtime folder, socket and cookie, no session bus, a
+// null sink as its only output. Ended and waited for when the object goes, and ended by the
+// system should the test program die first.
+class PrivateSoundServer {
+public:
+    PrivateSoundServer()
+    {
+        socket_ = dir_.filePath(QStringLiteral("native"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
+        env.insert(QStringLiteral("HOME"), dir_.path());
+        for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "PULSE_SERVER"})
+            env.remove(QString::fromLatin1(name));
+        server_.setProcessEnvironment(env);
+        server_.setProcessChannelMode(QProcess::MergedChannels);
+        server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        server_.start(QStringLiteral("pulseaudio"),
+                      {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--use-pid-file=no"),
+                       QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--realtime=no"),
+                       QStringLiteral("--high-priority=no"), QStringLiteral("--log-target=stderr"),
+                       QStringLiteral("--log-level=info"), QStringLiteral("--load=module-null-sink sink_name=null"),
+                       QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket_});
+    }
+
+    ~PrivateSoundServer()
+    {
+        if (server_.state() == QProcess::NotRunning) return;
+        server_.terminate();
+        if (!server_.waitForFinished(30000)) {
+            server_.kill();
+            server_.waitForFinished(30000);
+        }
+    }
+
+    // Waits until the server reports that it is up; false when it ended first or the deadline passed.
+    bool WaitReady(int ms)
+    {
+        if (!server_.waitForStarted(ms)) {
+            log_ += QStringLiteral("pulseaudio did not start (%1): scripts/deps.sh --tests installs it\n")
+                        .arg(server_.errorString());
+            return false;
+        }
+        QDeadlineTimer deadline(ms);
+        while (!log_.contains(QStringLiteral("Daemon startup complete."))) {
+            if (server_.state() == QProcess::NotRunning || deadline.hasExpired()) return false;
+            server_.waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000)));
+            log_ += QString::fromLocal8Bit(server_.readAll());
+        }
+        return true;
+    }
+
+    QByteArray Address() const { return "unix:" + socket_.toLocal8Bit(); }
+    const QString& Log() const { return log_; }
+
+private:
+    QTemporaryDir dir_;
+    QString socket_;
+    QProcess server_;
+    QString log_;
+};
+
+// The sound server of the whole test program, started by the first test that needs it. Qt's
+// client connects once per process and never to another server, so the server stays up until
+// the last test has run, also when the tests are repeated.
+class SoundServerEnvironment final : public ::testing::Environment {
+public:
+    // The server, up and named in PULSE_SERVER for Qt; nullptr (and the server's log in
+    // `log`) when it could not be started.
+    PrivateSoundServer* Server(std::string& log)
+    {
+        if (!server_) {
+            server_ = std::make_unique<PrivateSoundServer>();
+            ready_ = server_->WaitReady(60000);
+            if (ready_) qputenv("PULSE_SERVER", server_->Address());
+        }
+        log = server_->Log().toStdString();
+        return ready_ ? server_.get() : nullptr;
+    }
+
+    void TearDown() override
+    {
+        server_.reset();
+        qunsetenv("PULSE_SERVER");
+    }
+
+private:
+    std::unique_ptr<PrivateSoundServer> server_;
+    bool ready_ = false;
+};
+
+auto* const g_soundServer =
+    static_cast<SoundServerEnvironment*>(::testing::AddGlobalTestEnvironment(new SoundServerEnvironment));
+
+// Every prompt the program asks for, by the paths it builds (relative to its working folder),
+// is there after the build and holds mp3 data.
+TEST(Prompts, TheBuildMakesEveryPromptTheProgramAsksFor)
+{
+    QStringList paths{QStringLiteral("Sound/Good.mp3"), QStringLiteral("Sound/Bad.mp3")};
+    for (const QString& folder : {QStringLiteral("Sound/Ru/"), QStringLiteral("Sound/Ru/en")}) {
+        for (int factor = 0; factor <= 20; ++factor) paths << folder + QString::number(factor) + QStringLiteral(".mp3");
+        for (uint32_t step : {shell::kStepPulsations, shell::kStepCorrection, shell::kStepTraining, shell::kStepReady,
+                              shell::kStepForcedIdle})
+            paths << folder + shell::AutoCorrPromptName(step);
+    }
+    for (const QString& path : paths) {
+        QFile file(kRunDir + QLatin1Char('/') + path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString() << " is missing";
+        EXPECT_TRUE(LooksLikeMp3(file.read(4))) << path.toStdString() << " is no mp3";
+    }
+}
+
+TEST(RealMediaPlayer, PlaysAGeneratedPromptToItsEnd)
+{
+    std::string log;
+    ASSERT_NE(g_soundServer->Server(log), nullptr) << log;
+    ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty()) << "the null sink is not seen";
+
+    platform::MediaPlayer player;
+    player.SetFileName(kRunDir + QStringLiteral("/Sound/Good.mp3"));
+    player.Play();
+    EXPECT_EQ(WaitWhilePlaying(player, 60000), platform::MediaState::Ended);
+    EXPECT_GE(player.DurationMs(), 300);
+}
+
+// Without a sound server the player plays nothing, raises nothing and returns at once. Run in a
+// process of its own, because Qt looks for the sound server only once per process.
+TEST(RealMediaPlayerDeathTest, StaysSilentWithoutASoundServer)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QTemporaryDir nowhere;
+    const QByteArray address = "unix:" + nowhere.filePath(QStringLiteral("none/native")).toLocal8Bit();
+    EXPECT_EXIT(
+        {
+            qputenv("PULSE_SERVER", address);
+            platform::MediaPlayer player;
+            player.SetFileName(kRunDir + QStringLiteral("/Sound/Good.mp3"));
+            player.Play();
+            const platform::MediaState state = WaitWhilePlaying(player, 60000);
+            std::_Exit(state == platform::MediaState::Idle ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
