@@ -70,9 +70,10 @@ void CpuFigure(Program& p, const char* name, double goal, int seconds, const QSt
     };
     const long long wake0 = wakeups();
     const QString before = ThreadsCpuTable();
-    const double wall0 = WallMs(), cpu0 = ProgramCpuMs();
+    const double wall0 = WallMs(), cpu0 = ProgramCpuMs(), ui0 = ThreadCpuMs();
     RunEventLoop(seconds * 1000);
-    const double wall = WallMs() - wall0, cpu = ProgramCpuMs() - cpu0;
+    const double wall = WallMs() - wall0, cpu = ProgramCpuMs() - cpu0, ui = ThreadCpuMs() - ui0;
+    std::printf("UI thread: %.2f %% of a core\n", 100.0 * ui / wall);
     std::printf("threads before: %s\nthreads after:  %s\nUI thread wakeups: %.1f a second\n", qPrintable(before),
                 qPrintable(ThreadsCpuTable()), (wakeups() - wake0) * 1000.0 / wall);
     Report({name, 100.0 * cpu / wall, "% of a core", Goal::AtMost, goal, note});
@@ -379,6 +380,7 @@ struct PanResult {
     double cpuMs;
     double wallMs;
     int paints;
+    double moveMs;  // of the CPU time: the view's change, before the paint
 };
 
 // Every series of ChartLog switched on through its button (pressed), and the "*****" button
@@ -401,7 +403,14 @@ PanResult Pan(Program& p, int steps)
         int* n;
         bool eventFilter(QObject*, QEvent* e) override
         {
-            if (e->type() == QEvent::Paint) ++*n;
+            if (e->type() == QEvent::Paint) {
+                ++*n;
+                if (qEnvironmentVariableIsSet("TPS_BENCH_PAINTS")) {
+                    const QRect r = static_cast<QPaintEvent*>(e)->region().boundingRect();
+                    std::printf("paint %d,%d %dx%d (%d rects)\n", r.x(), r.y(), r.width(), r.height(),
+                                static_cast<QPaintEvent*>(e)->region().rectCount());
+                }
+            }
             return false;
         }
     } counter;
@@ -413,12 +422,13 @@ PanResult Pan(Program& p, int steps)
     QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), button, button, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &press);
     QCoreApplication::processEvents();
-    std::vector<double> cpu, wall;
+    std::vector<double> cpu, wall, moved;
     for (int i = 0; i < steps; ++i) {
         at.rx() += i < steps / 2 ? -6 : 6;
         const double w0 = WallMs(), c0 = ThreadCpuMs();
         QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, button, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &move);
+        moved.push_back(ThreadCpuMs() - c0);
         for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
         cpu.push_back(ThreadCpuMs() - c0);
         wall.push_back(WallMs() - w0);
@@ -432,7 +442,7 @@ PanResult Pan(Program& p, int steps)
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    return {median(cpu), median(wall), paints};
+    return {median(cpu), median(wall), paints, median(moved)};
 }
 
 void PanLog()
@@ -450,13 +460,16 @@ void PanLog()
     PumpFor(200);
     const PanResult all = Pan(p, 40);
     Report({"pan_all_series_markers", all.cpuMs, "ms/step", Goal::AtMost, 30,
-            QStringLiteral("UI thread CPU of the median pan step, 13 series with point markers (wall %1 ms, %2 paints)")
+            QStringLiteral("UI thread CPU of the median pan step, 13 series with point markers (wall %1 ms, "
+                           "%2 paints; the view's change %3 ms, the rest painting)")
                 .arg(all.wallMs, 0, 'f', 1)
-                .arg(all.paints)});
+                .arg(all.paints)
+                .arg(all.moveMs, 0, 'f', 1)});
     Report({"pan_default_view", plain.cpuMs, "ms/step", Goal::None, 0,
-            QStringLiteral("the same with the default series, no markers (wall %1 ms, %2 paints)")
+            QStringLiteral("the same with the default series, no markers (wall %1 ms, %2 paints; the view's change %3 ms)")
                 .arg(plain.wallMs, 0, 'f', 1)
-                .arg(plain.paints)});
+                .arg(plain.paints)
+                .arg(plain.moveMs, 0, 'f', 1)});
 }
 
 // ---- 6. Start-up to the first paint ---------------------------------------------------------------

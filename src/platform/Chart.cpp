@@ -3,6 +3,7 @@
 #include "platform/Timer.h"
 
 #include <QCategoryAxis>
+#include <QCoreApplication>
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
@@ -11,6 +12,8 @@
 #include <QLineSeries>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPen>
 #include <QRubberBand>
 #include <QValueAxis>
@@ -29,7 +32,22 @@ constexpr double kTapSlop = 8;   // pixels a finger may wander during a tap
 constexpr double kDragMin = 4;   // pixels of a drag before it zooms
 }  // namespace
 
-Chart::Chart(QWidget* parent) : QWidget(parent), view_(new QChartView(this))
+// The chart's view: Qt Charts' painting, then the chart's own overlay series over it.
+class ChartView final : public QChartView {
+public:
+    explicit ChartView(Chart* owner) : QChartView(owner), owner_(owner) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        owner_->PaintView(event, [this, event] { QChartView::paintEvent(event); });
+    }
+
+private:
+    Chart* owner_;
+};
+
+Chart::Chart(QWidget* parent) : QWidget(parent), view_(new ChartView(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -557,13 +575,141 @@ void Chart::Changed()
     const bool moved = before.XMin != after.XMin || before.XMax != after.XMax || before.YMin != after.YMin ||
                        before.YMax != after.YMax;
     for (Series& s : series_)
-        if (moved || s.dirty) DrawSeries(s);
+        if (moved || s.dirty) DrawSeries(s, moved);
+    if (moved) Settle();
 }
 
 void Chart::Draw()
 {
     if (updating_ > 0) return;
     for (Series& s : series_) DrawSeries(s);
+    Settle();
+}
+
+void Chart::Settle()
+{
+    // New ranges move the axes' labels, and Qt Charts lays its chart out again when it next gets
+    // round to it, after the first paint: laid out now, one paint shows the whole change.
+    chart()->layout()->activate();
+}
+
+void Chart::SetOverlay(int index, bool on)
+{
+    Series& s = series_.at(static_cast<size_t>(index));
+    if (s.overlay == on) return;
+    s.overlay = on;
+    s.shown.clear();
+    s.line->clear();
+    s.dirty = true;
+    Changed();
+}
+
+bool Chart::Overlay(int index) const { return series_.at(static_cast<size_t>(index)).overlay; }
+
+// Where an overlay series lies, computed as Qt Charts places a line series: its points in the
+// plot's own pixels (the plot area's top left is their origin), clipped to the plot area widened
+// by what its position lacks of whole pixels.
+Chart::OverlayGeometry Chart::OverlayPlacement(const Series& s) const
+{
+    OverlayGeometry g;
+    if (!s.active || !bottom_ || !left_ || s.data.size() < 2) return g;
+    const QRectF plot = chart()->plotArea();
+    const double xd = bottom_->max() - bottom_->min(), yd = left_->max() - left_->min();
+    if (qFuzzyIsNull(xd) || qFuzzyIsNull(yd) || plot.isEmpty()) return g;
+    const double deltaX = plot.width() / xd, deltaY = plot.height() / yd;
+    for (const QPointF& p : s.data)
+        g.points.append(QPointF((p.x() - bottom_->min()) * deltaX, plot.height() - (p.y() - left_->min()) * deltaY));
+    g.device = QTransform::fromTranslate(plot.x(), plot.y()) * chart()->sceneTransform() * view_->viewportTransform();
+    const QPointF at = plot.topLeft();
+    const double x1 = at.x() - int(at.x()), y1 = at.y() - int(at.y());
+    const double x2 = (plot.width() + 0.5) - int(plot.width() + 0.5), y2 = (plot.height() + 0.5) - int(plot.height() + 0.5);
+    g.clip = QRectF(QPointF(0, 0), plot.size()).adjusted(-x1, -y1, std::max(x1, x2), std::max(y1, y2));
+    // What the line covers: its points, its caps and its antialiased edges, inside the clip.
+    const double reach = s.line->pen().widthF() + 2;
+    QRectF covered = QPolygonF(g.points).boundingRect().adjusted(-reach, -reach, reach, reach);
+    covered = covered.intersected(g.clip.adjusted(-1, -1, 1, 1));
+    g.rect = g.device.mapRect(covered);
+    return g;
+}
+
+void Chart::MoveOverlay(Series& s, bool alone)
+{
+    const OverlayGeometry g = OverlayPlacement(s);
+    QRegion region;
+    if (!s.overlayRect.isEmpty()) region += s.overlayRect.toAlignedRect();
+    if (!g.rect.isEmpty()) region += g.rect.toAlignedRect();
+    s.overlayRect = g.rect;
+    if (region.isEmpty()) return;
+    if (!view_->isVisible()) {
+        overlayBackValid_ = false;  // the next showing paints it all
+        return;
+    }
+    if (!alone) {
+        // The view changed too: Qt Charts paints it all again.
+        overlayBackValid_ = false;
+        view_->viewport()->update(region);
+        return;
+    }
+    if (!overlayBackValid_) {
+        // The rest of the chart as it is now: whatever the scene still has to process first, then
+        // one whole painting without the overlays.
+        QCoreApplication::sendPostedEvents(view_->scene(), QEvent::MetaCall);
+        paintingBack_ = true;
+        // Every pixel of the view is opaque (the chart's background covers it): kept without an
+        // alpha channel, it is copied back rather than blended.
+        overlayBack_ = view_->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        paintingBack_ = false;
+        overlayBackValid_ = true;
+    }
+    overlayDirty_ += region;
+    view_->viewport()->update(region);
+}
+
+void Chart::PaintView(QPaintEvent* event, const std::function<void()>& paintCharts)
+{
+    const QRegion region = event->region();
+    QWidget* viewport = view_->viewport();
+    const qreal ratio = overlayBack_.devicePixelRatio();
+    const bool onlyOverlays = !paintingBack_ && overlayBackValid_ && (region - overlayDirty_).isEmpty() &&
+                              overlayBack_.deviceIndependentSize().toSize() == viewport->size();
+    if (onlyOverlays) {
+        // Each rectangle is copied under a clip of its own: a plain copy, where a clip of several
+        // rectangles would take the general (and threaded) way of filling.
+        QPainter p(viewport);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : region) {
+            p.setClipRect(r);
+            if (ratio == 1.0) p.drawImage(r.topLeft(), overlayBack_, r);
+            else p.drawImage(QRectF(r), overlayBack_, QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+        }
+    } else {
+        paintCharts();
+        // Something besides the overlays changed: the kept picture is out of date.
+        if (!paintingBack_) overlayBackValid_ = false;
+    }
+    if (paintingBack_) return;
+    overlayDirty_ -= region;
+    QPainter p(viewport);
+    PaintOverlays(p);
+}
+
+void Chart::PaintOverlays(QPainter& painter) const
+{
+    for (const Series& s : series_) {
+        if (!s.overlay) continue;
+        const OverlayGeometry g = OverlayPlacement(s);
+        if (g.points.size() < 2) continue;
+        // As Qt Charts paints a solid line series: the view's render hints, the series' pen, one
+        // line per segment, in the plot's own pixels, clipped.
+        painter.save();
+        painter.setRenderHints(painter.renderHints(), false);
+        painter.setRenderHints(view_->renderHints(), true);
+        painter.setWorldTransform(g.device);
+        painter.setClipRect(g.clip);
+        painter.setPen(s.line->pen());
+        for (qsizetype i = 1; i < g.points.size(); ++i) painter.drawLine(g.points.at(i - 1), g.points.at(i));
+        painter.restore();
+    }
 }
 
 void Chart::TakeBackPoints()
@@ -580,9 +726,13 @@ void Chart::TakeBackPoints()
     }
 }
 
-void Chart::DrawSeries(Series& s)
+void Chart::DrawSeries(Series& s, bool viewMoved)
 {
     s.dirty = false;
+    if (s.overlay) {
+        MoveOverlay(s, !viewMoved);
+        return;
+    }
     QList<QPointF> shown;
     if (!s.active) {
         // A series switched off is not drawn: Qt Charts holds none of its points (and has none to
