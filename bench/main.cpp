@@ -1,7 +1,8 @@
 // tps_bench: the program's speed and memory figures, each printed with its goal and their ratio.
 //
-//   tps_bench                 every scenario, each in a fresh process of its own
-//   tps_bench NAME...         the named scenarios (see the list below)
+//   tps_bench                 the scenarios with goals (and the machine's floors), each in a fresh
+//                             process of its own
+//   tps_bench NAME...         the named scenarios (tps_bench --help lists them)
 //   tps_bench --shots DIR     screenshots of every page in fixed states, into DIR
 //   tps_bench --compare A B   the screenshots of two folders, pixel for pixel
 //
@@ -58,7 +59,16 @@ double ProgramCpuMs() { return ProcessCpuMs() - ThreadsCpuMs("emulator"); }
 
 // ---- 1. CPU with live data on the dashboard, on the log page, and connected and idle -----------
 
-void CpuFigure(Program& p, const char* name, double goal, int seconds, const QString& note)
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The program's CPU share over several intervals of the real event loop; the median interval is
+// the figure (on a shared machine a few intervals take the others' load).
+void CpuFigure(Program& p, const char* name, double goal, int intervals, const QString& note)
 {
     RunEventLoop(3000);  // settle
     const auto wakeups = [] {
@@ -68,15 +78,27 @@ void CpuFigure(Program& p, const char* name, double goal, int seconds, const QSt
             if (line.startsWith("voluntary_ctxt_switches:")) return line.mid(24).trimmed().toLongLong();
         return 0LL;
     };
+    std::vector<double> shares, uiShares;
     const long long wake0 = wakeups();
-    const QString before = ThreadsCpuTable();
-    const double wall0 = WallMs(), cpu0 = ProgramCpuMs(), ui0 = ThreadCpuMs();
-    RunEventLoop(seconds * 1000);
-    const double wall = WallMs() - wall0, cpu = ProgramCpuMs() - cpu0, ui = ThreadCpuMs() - ui0;
-    std::printf("UI thread: %.2f %% of a core\n", 100.0 * ui / wall);
-    std::printf("threads before: %s\nthreads after:  %s\nUI thread wakeups: %.1f a second\n", qPrintable(before),
-                qPrintable(ThreadsCpuTable()), (wakeups() - wake0) * 1000.0 / wall);
-    Report({name, 100.0 * cpu / wall, "% of a core", Goal::AtMost, goal, note});
+    const double start = WallMs();
+    for (int i = 0; i < intervals; ++i) {
+        const double wall0 = WallMs(), cpu0 = ProgramCpuMs(), ui0 = ThreadCpuMs();
+        RunEventLoop(6000);
+        const double wall = WallMs() - wall0;
+        shares.push_back(100.0 * (ProgramCpuMs() - cpu0) / wall);
+        uiShares.push_back(100.0 * (ThreadCpuMs() - ui0) / wall);
+    }
+    const double wakes = (wakeups() - wake0) * 1000.0 / (WallMs() - start);
+    std::printf("threads: %s\n", qPrintable(ThreadsCpuTable()));
+    const auto [lo, hi] = std::minmax_element(shares.begin(), shares.end());
+    Report({name, Median(shares), "% of a core", Goal::AtMost, goal,
+            QStringLiteral("%1; median of %2 intervals of 6 s (%3 .. %4); the UI thread %5 %, woken %6 times a second")
+                .arg(note)
+                .arg(intervals)
+                .arg(*lo, 0, 'f', 3)
+                .arg(*hi, 0, 'f', 3)
+                .arg(Median(uiShares), 0, 'f', 3)
+                .arg(wakes, 0, 'f', 1)});
 }
 
 void CpuDashboard()
@@ -84,7 +106,7 @@ void CpuDashboard()
     Program p;
     p.Connect();
     p.StartLive();
-    CpuFigure(p, "cpu_live_dashboard", 1.0, 20, QStringLiteral("live data at 50 frames/s, dashboard shown"));
+    CpuFigure(p, "cpu_live_dashboard", 1.0, 5, QStringLiteral("live data at 50 frames/s, dashboard shown"));
 }
 
 void CpuLogPage()
@@ -93,14 +115,14 @@ void CpuLogPage()
     p.Connect();
     p.StartLive();
     p.ShowPage(p.Form->TabItem3);
-    CpuFigure(p, "cpu_live_log_page", 0.3, 20, QStringLiteral("live data at 50 frames/s, log page shown"));
+    CpuFigure(p, "cpu_live_log_page", 0.3, 5, QStringLiteral("live data at 50 frames/s, log page shown"));
 }
 
 void CpuIdle()
 {
     Program p;
     p.Connect();
-    CpuFigure(p, "cpu_connected_idle", 0.1, 30, QStringLiteral("connected, no live data, dashboard shown"));
+    CpuFigure(p, "cpu_connected_idle", 0.1, 5, QStringLiteral("connected, no live data, dashboard shown"));
 }
 
 // Which widgets paint, and how often, during live data (a census, no goal).
@@ -148,7 +170,9 @@ void TickCost()
             LiveValues(p, angle(i), 300, 700, 128, 120);
             for (int k = 0; k < 2; ++k) QCoreApplication::processEvents();
         }
-        std::printf("%-44s %7.3f ms CPU a tick\n", what, (ThreadCpuMs() - c0) / ticks);
+        const double ms = (ThreadCpuMs() - c0) / ticks;
+        std::printf("%-44s %7.3f ms CPU a tick\n", what, ms);
+        return ms;
     };
     const auto moving = [](int i) { return 100 + (i % 50) * 5; };
     const auto still = [](int) { return 455; };
@@ -171,11 +195,15 @@ void TickCost()
         c->EndUpdate();
     });
     part("dashboard, an output's text alone", [&](int i) { p.Form->Out1_lbl->setText(QString::number(i % 50)); });
-    cost("dashboard, angle moving", moving);
-    cost("dashboard, nothing changes", still);
+    const double dashMoving = cost("dashboard, angle moving", moving);
+    const double dashStill = cost("dashboard, nothing changes", still);
     p.ShowPage(p.Form->TabItem3);
-    cost("log page, angle moving", moving);
-    cost("log page, nothing changes", still);
+    const double logMoving = cost("log page, angle moving", moving);
+    Report({"tick_dashboard_moving", dashMoving, "ms CPU", Goal::None, 0,
+            QStringLiteral("one live-values tick with the angle moving, painting included, 400 ticks back to back "
+                           "(the work itself, without waking up)")});
+    Report({"tick_dashboard_still", dashStill, "ms CPU", Goal::None, 0, QStringLiteral("the same with values that stand still")});
+    Report({"tick_log_page", logMoving, "ms CPU", Goal::None, 0, QStringLiteral("the same with the log page shown")});
 }
 
 // What waking up costs on this machine, whatever the program does when awake: a thread woken by
@@ -194,34 +222,36 @@ void WakeupFloor()
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
-    std::atomic<double> readerCpu{0};
     std::thread reader([&] {
         NameThisThread("floor-reader");
-        const double c0 = ThreadCpuMs();
         uint8_t buffer[4096];
         while (!done.load()) {
             pollfd p{fds[1], POLLIN, 0};
             if (::poll(&p, 1, 200) > 0) (void)::recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT);
         }
-        readerCpu = ThreadCpuMs() - c0;
     });
     QTimer tick;
     int ticks = 0;
     QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
     tick.start(100);
-    const int seconds = 20;
-    const double c0 = ThreadCpuMs(), w0 = WallMs();
-    RunEventLoop(seconds * 1000);
-    const double ui = ThreadCpuMs() - c0, wall = WallMs() - w0;
+    std::vector<double> ui, reading;
+    for (int i = 0; i < 5; ++i) {
+        const double c0 = ThreadCpuMs(), r0 = ThreadsCpuMs("floor-reader"), w0 = WallMs();
+        RunEventLoop(4000);
+        const double wall = WallMs() - w0;
+        ui.push_back(100.0 * (ThreadCpuMs() - c0) / wall);
+        reading.push_back(100.0 * (ThreadsCpuMs("floor-reader") - r0) / wall);
+    }
     done = true;
     reader.join();
     writer.join();
     ::close(fds[0]);
     ::close(fds[1]);
-    Report({"floor_reader_wakeups", 100.0 * readerCpu.load() / wall, "% of a core", Goal::None, 0,
-            QStringLiteral("a thread that only receives 19 bytes 50 times a second")});
-    Report({"floor_ui_ticks", 100.0 * ui / wall, "% of a core", Goal::None, 0,
-            QStringLiteral("the UI thread's event loop woken by an empty 100 ms timer (%1 ticks)").arg(ticks)});
+    Report({"floor_reader_wakeups", Median(reading), "% of a core", Goal::None, 0,
+            QStringLiteral("a thread that only receives 19 bytes 50 times a second (median of 5 intervals)")});
+    Report({"floor_ui_ticks", Median(ui), "% of a core", Goal::None, 0,
+            QStringLiteral("the UI thread's event loop woken by an empty 100 ms timer (median of 5 intervals, %1 ticks)")
+                .arg(ticks)});
 }
 
 // ---- 2. The stop after a 10-hour recording -----------------------------------------------------
@@ -252,21 +282,31 @@ double LongestStepMs(int ms)
 
 void StopStall()
 {
+    // Three recordings of ten hours, each stopped; the figure is the median stop (the worst is
+    // in the note: a shared machine now and then takes the CPU away for a while).
     Program p;
     p.Connect();
-    p.StartLive();
-    RecordTenHours(p);
-    const std::size_t n = p.Form->Logger->SampleCount();
-    const double t0 = WallMs(), cpu0 = ThreadCpuMs();
-    p.Form->StartStop_rectClick(p.Form->StartStop_rect);
-    const double stop = WallMs() - t0, stopCpu = ThreadCpuMs() - cpu0;
-    const double after = LongestStepMs(1000);
-    Report({"stop_stall_10h", std::max(stop, after), "ms", Goal::AtMost, 50,
-            QStringLiteral("UI thread at the stop of %1 samples: the stop %2 ms (%3 ms CPU), then the longest event %4 ms")
-                .arg(n)
-                .arg(stop, 0, 'f', 1)
-                .arg(stopCpu, 0, 'f', 1)
-                .arg(after, 0, 'f', 1)});
+    std::vector<double> stalls;
+    QStringList runs;
+    for (int run = 0; run < 3; ++run) {
+        p.StartLive();
+        RecordTenHours(p);
+        const std::size_t n = p.Form->Logger->SampleCount();
+        const double t0 = WallMs(), cpu0 = ThreadCpuMs();
+        p.Form->StartStop_rectClick(p.Form->StartStop_rect);
+        const double stop = WallMs() - t0, stopCpu = ThreadCpuMs() - cpu0;
+        const double after = LongestStepMs(1000);
+        stalls.push_back(std::max(stop, after));
+        runs << QStringLiteral("%1 samples: the stop %2 ms (%3 ms CPU), then the longest event %4 ms")
+                    .arg(n)
+                    .arg(stop, 0, 'f', 1)
+                    .arg(stopCpu, 0, 'f', 1)
+                    .arg(after, 0, 'f', 1);
+        const auto reader = p.Form->Logger->Thread;
+        PumpUntil([&] { return !reader || reader->Ended.load(); }, 10000);
+    }
+    Report({"stop_stall_10h", Median(stalls), "ms", Goal::AtMost, 50,
+            QStringLiteral("UI thread at the stop of a 10-hour recording, median of 3; ") + runs.join(QStringLiteral("; "))});
 }
 
 // ---- 3. Saving during live data -----------------------------------------------------------------
@@ -278,33 +318,42 @@ void SaveDuringLive()
     p.StartLive();
     RecordTenHours(p);
 
-    // A probe takes the channels' lock as the reader does, every millisecond, and keeps its
-    // longest wait.
-    std::atomic<bool> done{false};
-    std::atomic<int> probes{0};
-    double longest = 0;
+    // Three saves; during each, a probe takes the channels' lock as the reader does, every
+    // millisecond, and keeps its longest wait. The figure is the median save's longest wait (the
+    // worst is in the note: on a shared machine a thread is now and then put aside for a while,
+    // with or without a lock).
     TKveloLog* logger = p.Form->Logger;
-    std::thread probe([&] {
-        while (!done.load()) {
-            const double t = WallMs();
-            (void)logger->SampleCount();
-            longest = std::max(longest, WallMs() - t);
-            ++probes;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    while (probes.load() < 10) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const double t0 = WallMs();
-    logger->SaveLog(p.Path(QStringLiteral("during-live")));
-    const double save = WallMs() - t0;
-    done = true;
-    probe.join();
-    const qint64 size = QFileInfo(p.Path(QStringLiteral("during-live.log"))).size();
-    if (size < static_cast<qint64>(15 * kTenHours)) Fail(QStringLiteral("the save wrote %1 bytes").arg(size));
-    Report({"save_live_lock_wait", longest, "ms", Goal::AtMost, 20,
-            QStringLiteral("longest wait for the channels' lock while a 10-hour record (%1 MB) is saved in %2 ms")
-                .arg(size / 1e6, 0, 'f', 1)
-                .arg(save, 0, 'f', 0)});
+    std::vector<double> longest;
+    QStringList runs;
+    qint64 size = 0;
+    for (int run = 0; run < 3; ++run) {
+        std::atomic<bool> done{false};
+        std::atomic<int> probes{0};
+        double worst = 0;
+        std::thread probe([&] {
+            while (!done.load()) {
+                const double t = WallMs();
+                (void)logger->SampleCount();
+                worst = std::max(worst, WallMs() - t);
+                ++probes;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        while (probes.load() < 10) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const double t0 = WallMs();
+        logger->SaveLog(p.Path(QStringLiteral("during-live")));
+        const double save = WallMs() - t0;
+        done = true;
+        probe.join();
+        size = QFileInfo(p.Path(QStringLiteral("during-live.log"))).size();
+        if (size < static_cast<qint64>(15 * kTenHours)) Fail(QStringLiteral("the save wrote %1 bytes").arg(size));
+        longest.push_back(worst);
+        runs << QStringLiteral("%1 ms in a save of %2 ms").arg(worst, 0, 'f', 2).arg(save, 0, 'f', 0);
+    }
+    Report({"save_live_lock_wait", Median(longest), "ms", Goal::AtMost, 20,
+            QStringLiteral("longest wait for the channels' lock while a 10-hour record (%1 MB) is saved, median of 3: ")
+                    .arg(size / 1e6, 0, 'f', 1) +
+                runs.join(QStringLiteral("; "))});
 }
 
 // ---- 4. Memory: opening logs, and what a recording holds per sample -----------------------------
@@ -614,22 +663,24 @@ struct Scenario {
     const char* name;
     void (*run)();
     const char* what;
+    int runs;        // processes to run it in; the median of their figures counts
+    bool byDefault;  // run when no scenario is named
 };
 
 const Scenario kScenarios[] = {
-    {"startup", Startup, "start-up to the first paint"},
-    {"recording", Recording, "decode-and-append rate, heap per recorded sample"},
-    {"cpu_dashboard", CpuDashboard, "CPU, live data with the dashboard shown"},
-    {"cpu_log_page", CpuLogPage, "CPU, live data with the log page shown"},
-    {"cpu_idle", CpuIdle, "CPU, connected and idle"},
-    {"paint_census", [] { PaintCensus(false); }, "which widgets paint during live data (no goal)"},
-    {"floor", WakeupFloor, "what bare wakeups cost on this machine (no goal)"},
-    {"tick_cost", TickCost, "the UI thread's cost of one live-values tick (no goal)"},
-    {"paint_census_log", [] { PaintCensus(true); }, "the same with the log page shown (no goal)"},
-    {"stop", StopStall, "UI stall at the stop of a 10-hour recording"},
-    {"save", SaveDuringLive, "reader's wait for the lock while saving during live data"},
-    {"open", OpenMemory, "peak memory while opening 10-hour logs"},
-    {"pan", PanLog, "log chart pan step, all series with markers"},
+    {"startup", Startup, "start-up to the first paint", 5, true},
+    {"recording", Recording, "decode-and-append rate, heap per recorded sample", 1, true},
+    {"floor", WakeupFloor, "what bare wakeups cost on this machine (no goal)", 1, true},
+    {"tick_cost", TickCost, "the UI thread's cost of one live-values tick (no goal)", 3, true},
+    {"cpu_dashboard", CpuDashboard, "CPU, live data with the dashboard shown", 1, true},
+    {"cpu_log_page", CpuLogPage, "CPU, live data with the log page shown", 1, true},
+    {"cpu_idle", CpuIdle, "CPU, connected and idle", 1, true},
+    {"stop", StopStall, "UI stall at the stop of a 10-hour recording", 1, true},
+    {"save", SaveDuringLive, "reader's wait for the lock while saving during live data", 1, true},
+    {"open", OpenMemory, "peak memory while opening 10-hour logs", 1, true},
+    {"pan", PanLog, "log chart pan step, all series with markers", 1, true},
+    {"paint_census", [] { PaintCensus(false); }, "which widgets paint during live data (no goal)", 1, false},
+    {"paint_census_log", [] { PaintCensus(true); }, "the same with the log page shown (no goal)", 1, false},
 };
 
 int RunChildren(const QStringList& names)
@@ -637,18 +688,41 @@ int RunChildren(const QStringList& names)
     std::vector<QString> lines;
     int failures = 0;
     for (const QString& name : names) {
-        std::printf("-- %s\n", qPrintable(name));
-        std::fflush(stdout);
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run"), name});
-        child.waitForFinished(-1);
-        const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
-            if (line.startsWith(QStringLiteral("FIGURE|")) || line.startsWith(QStringLiteral("FAILED|"))) lines.push_back(line);
-            std::printf("   %s\n", qPrintable(line));
+        int runs = 1;
+        for (const Scenario& s : kScenarios)
+            if (name == QLatin1String(s.name)) runs = s.runs;
+        // FIGURE lines of every run, by figure name.
+        std::map<QString, std::vector<QStringList>> figures;
+        std::vector<QString> order;
+        for (int run = 0; run < runs; ++run) {
+            std::printf("-- %s%s\n", qPrintable(name), runs > 1 ? qPrintable(QStringLiteral(" (run %1 of %2)").arg(run + 1).arg(runs)) : "");
+            std::fflush(stdout);
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run"), name});
+            child.waitForFinished(-1);
+            const QString out = QString::fromUtf8(child.readAllStandardOutput());
+            for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+                std::printf("   %s\n", qPrintable(line));
+                if (line.startsWith(QStringLiteral("FAILED|"))) lines.push_back(line);
+                if (!line.startsWith(QStringLiteral("FIGURE|"))) continue;
+                const QStringList f = line.split('|');
+                if (!figures.count(f[1])) order.push_back(f[1]);
+                figures[f[1]].push_back(f);
+            }
+            if (child.exitCode() != 0) ++failures;
         }
-        if (child.exitCode() != 0) ++failures;
+        for (const QString& figure : order) {
+            std::vector<QStringList>& all = figures[figure];
+            std::sort(all.begin(), all.end(), [](const QStringList& a, const QStringList& b) { return a[2].toDouble() < b[2].toDouble(); });
+            QStringList median = all[all.size() / 2];
+            if (all.size() > 1) {
+                QStringList values;
+                for (const QStringList& f : all) values << f[2];
+                median[7] = QStringLiteral("median of %1 runs (%2); ").arg(all.size()).arg(values.join(QStringLiteral(", "))) + median[7];
+            }
+            lines.push_back(median.join(QLatin1Char('|')));
+        }
     }
     std::printf("\n%-28s %14s %-12s %10s %8s  %s\n", "figure", "value", "unit", "goal", "ratio", "");
     for (const QString& line : lines) {
@@ -684,11 +758,13 @@ int main(int argc, char** argv)
     if (args.value(0) == QStringLiteral("--compare")) return Compare(args.value(1), args.value(2));
     if (args.value(0) == QStringLiteral("--help") || args.value(0) == QStringLiteral("-h")) {
         std::printf("tps_bench [NAME...] | --shots DIR | --compare DIR1 DIR2\n");
-        for (const Scenario& s : kScenarios) std::printf("  %-14s %s\n", s.name, s.what);
+        for (const Scenario& s : kScenarios)
+            std::printf("  %-16s %s%s\n", s.name, s.what, s.byDefault ? "" : " (only when named)");
         return 0;
     }
     QStringList names = args;
     if (names.isEmpty())
-        for (const Scenario& s : kScenarios) names << QString::fromLatin1(s.name);
+        for (const Scenario& s : kScenarios)
+            if (s.byDefault) names << QString::fromLatin1(s.name);
     return RunChildren(names);
 }

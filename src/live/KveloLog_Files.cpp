@@ -24,9 +24,9 @@ const QString TKveloLog::NoPermissionText =
     QStringLiteral("Error: You don't have permissions to write files in this directory.");
 
 namespace {
-// Samples a save copies under the lock at a time (about a millisecond's work), and bytes an open
-// reads at a time.
-constexpr std::size_t SaveBlockSamples = 8192;
+// Samples a save copies under the lock at a time (well under a millisecond's work), and bytes an
+// open reads at a time.
+constexpr std::size_t SaveBlockSamples = 4096;
 constexpr qint64 OpenBlockBytes = 1 << 20;
 }  // namespace
 
