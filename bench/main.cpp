@@ -369,6 +369,7 @@ void OpenMemory()
     logger->ClearChannels();
     PumpFor(100);
     const int64_t base = HeapInUse();
+    const int64_t rssBefore = RssKb();
 
     ResetHeapPeak();
     logger->OpenLog(a);
@@ -395,7 +396,9 @@ void OpenMemory()
     Report({"open_peak_first", static_cast<double>(firstPeak - base) / static_cast<double>(first), "x record",
             Goal::AtMost, 1.3, QStringLiteral("the same for the first log opened")});
     Report({"open_process_rss", static_cast<double>(PeakRssKb()) / 1024.0, "MB", Goal::None, 0,
-            QStringLiteral("the process's peak resident set while the second log opens (now %1 MB)")
+            QStringLiteral("the process's peak resident set while the second log opens (%1 MB before the first "
+                           "log, %2 MB after the second)")
+                .arg(rssBefore / 1024.0, 0, 'f', 1)
                 .arg(RssKb() / 1024.0, 0, 'f', 1)});
 }
 
@@ -407,17 +410,27 @@ void Recording()
     TKveloLog logger(nullptr, &bus, nullptr, nullptr);
     std::vector<std::array<uint8_t, 19>> frames;
     for (uint32_t i = 0; i < 65536; ++i) frames.push_back(EmulatorFrame(i));
-    const int64_t base = HeapInUse();
-    const double cpu0 = ThreadCpuMs();
-    for (std::size_t k = 0; k < kTenHours; ++k) {
-        const uint8_t* frame = frames[k & 0xFFFF].data();
-        if (!LiveFrameCrcOk(frame)) Fail(QStringLiteral("a frame with a wrong CRC"));
-        logger.AppendSample(TLogThread::FrameSample(frame, false));
+    // Five recordings of ten hours; the rate is the median one's (the heap is the last one's).
+    std::vector<double> rates;
+    int64_t held = 0;
+    for (int pass = 0; pass < 5; ++pass) {
+        logger.ClearChannels();
+        const int64_t base = HeapInUse();
+        const double cpu0 = ThreadCpuMs();
+        for (std::size_t k = 0; k < kTenHours; ++k) {
+            const uint8_t* frame = frames[k & 0xFFFF].data();
+            if (!LiveFrameCrcOk(frame)) Fail(QStringLiteral("a frame with a wrong CRC"));
+            logger.AppendSample(TLogThread::FrameSample(frame, false));
+        }
+        rates.push_back(kTenHours / ((ThreadCpuMs() - cpu0) / 1000.0));
+        held = HeapInUse() - base;
     }
-    const double cpu = ThreadCpuMs() - cpu0;
-    const int64_t held = HeapInUse() - base;
-    Report({"decode_append_rate", kTenHours / (cpu / 1000.0), "frames/s", Goal::AtLeast, 5e6,
-            QStringLiteral("CRC check, decode and append of %1 frames: %2 ms of CPU").arg(kTenHours).arg(cpu, 0, 'f', 0)});
+    const auto [lo, hi] = std::minmax_element(rates.begin(), rates.end());
+    Report({"decode_append_rate", Median(rates), "frames/s", Goal::AtLeast, 5e6,
+            QStringLiteral("CRC check, decode and append of %1 frames, median of 5 (%2 .. %3 million a second)")
+                .arg(kTenHours)
+                .arg(*lo / 1e6, 0, 'f', 2)
+                .arg(*hi / 1e6, 0, 'f', 2)});
     if (HeapCounted())
         Report({"recording_bytes_per_sample", static_cast<double>(held) / kTenHours, "bytes", Goal::AtMost, 18,
                 QStringLiteral("heap held by a 10-hour recording of the emulator's frames")});

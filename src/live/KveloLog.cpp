@@ -147,16 +147,16 @@ void TKveloLog::AppendSample(const TLogSample& Sample)
     const std::size_t k = Channels_.Samples();  // the new sample's index
     Channels_.Append(Sample);
 
+    // With this sample, O2SM[k - 20] is settled: the mean of its window O2[k - 40] .. O2[k - 1]
+    // (a signed 32-bit sum, divided in floating point and truncated) from index 30 on, else 0.
+    // The smoothed values run 20 samples behind the record.
     auto& s = liveSmoothing_;
     if (s.Taken) return;
-    if (s.Values.Size() != k) {
+    if (s.Values.Size() != (k >= 20 ? k - 20 : 0)) {
         s.Taken = true;  // a record not built sample by sample: the stop smooths it itself
         return;
     }
-    s.Values.Append(0);
-    // The 40 values before this sample, O2[k - 40] .. O2[k - 1], are the window of O2SM[k - 20]
-    // (a signed 32-bit sum, divided in floating point and truncated).
-    if (k >= 50) s.Values.Set(k - 20, static_cast<int32_t>(std::trunc(static_cast<int32_t>(s.Sum) / 40.0)));
+    if (k >= 20) s.Values.Append(k >= 50 ? static_cast<int32_t>(std::trunc(static_cast<int32_t>(s.Sum) / 40.0)) : 0);
     const int32_t o2 = Sample.Log[static_cast<std::size_t>(LogChannel::O2)];
     int32_t& slot = s.Window[k % s.Window.size()];
     s.Sum += static_cast<int64_t>(o2) - (k >= s.Window.size() ? slot : 0);
@@ -170,9 +170,10 @@ int32_t TKveloLog::TakeLiveSmoothing()
         const std::size_t n = Channels_.Samples();
         auto& s = liveSmoothing_;
         TSampleChannel& smooth = Channels_[LogChannel::O2SM];
-        // Live data leave O2SM at 0 throughout (no storage at all); the values smoothed beside it
-        // take its place.
-        if (!s.Taken && s.Values.Size() == n && smooth.Size() == n && smooth.BytesPerValue() == 0) {
+        // Live data leave O2SM at 0 throughout (no storage at all); the values smoothed beside it,
+        // with the last 20 samples' zeros, take its place.
+        if (!s.Taken && s.Values.Size() == (n >= 20 ? n - 20 : 0) && smooth.Size() == n && smooth.BytesPerValue() == 0) {
+            while (s.Values.Size() < n) s.Values.Append(0);
             std::swap(smooth, s.Values);
             s.Values.Clear();
             s.Taken = true;

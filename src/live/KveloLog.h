@@ -80,7 +80,7 @@ public:
         return Reader(static_cast<const TLogChannels&>(Channels_));
     }
     // The reader's append: one whole sample under the lock. It also smooths O2 as far as the
-    // samples allow (a sample 20 on from the last smoothed one completes its window), beside the
+    // samples allow (each sample completes the window of the one 20 before it), beside the
     // channels, for the stop to take.
     void AppendSample(const TLogSample& Sample);
     std::size_t SampleCount() const;
@@ -194,8 +194,8 @@ private:
     mutable std::mutex ChannelsMutex_;
     TLogChannels Channels_;
 
-    // O2 smoothed as the samples arrive: one value per sample (0 where no window fits yet), the
-    // last 40 O2 values and their sum. Guarded by the channels' lock.
+    // O2 smoothed as the samples arrive, 20 samples behind the record (0 where no window fits),
+    // the last 40 O2 values and their sum. Guarded by the channels' lock.
     struct {
         TSampleChannel Values;
         std::array<int32_t, 40> Window{};

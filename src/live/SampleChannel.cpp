@@ -70,6 +70,11 @@ void TSampleChannel::Widen(int32_t Value)
 
 void TSampleChannel::Append(int32_t Value)
 {
+    // Most channels of live data stay 0 throughout: they only count.
+    if (Value == 0 && values_.index() == 0) {
+        ++size_;
+        return;
+    }
     if (Value < min_ || Value > max_) Widen(Value);
     std::visit(
         [Value](auto& values) {
