@@ -33,6 +33,8 @@ int32_t TRXTX::Write(const void* Buffer, int32_t Count)
     return Count;
 }
 
+int32_t TRXTX::Write(QByteArrayView Bytes) { return Write(Bytes.data(), static_cast<int32_t>(Bytes.size())); }
+
 int32_t TRXTX::Read(void* Buffer, int32_t Count) { return BtMethod->ReadBuffer(Buffer, Count, ReadTimeoutMs); }
 
 int32_t TRXTX::ReadEcho(void* Buffer, int32_t Count) { return BtMethod->ReceiveOnce(Buffer, Count, EchoTimeoutMs); }

@@ -5,6 +5,7 @@
 
 #include "common/Kvelobroadcaster.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -24,6 +25,9 @@ public:
 
     // Sends the bytes unchanged and returns Count; a failed send raises BluetoothError.
     int32_t Write(const void* Buffer, int32_t Count);
+    // The same for bytes that carry their length: a command word (Commands.h), a command with
+    // its payload, a slice of an image.
+    int32_t Write(QByteArrayView Bytes);
     // Returns Count when Count bytes have arrived, or fewer once a single receive has waited
     // 2000 ms without data; a short read consumes nothing (the same bytes come again).
     int32_t Read(void* Buffer, int32_t Count);

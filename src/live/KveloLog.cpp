@@ -2,6 +2,7 @@
 
 #include "settings/Table.h"
 
+#include "link/Commands.h"
 #include "link/RXTX.h"
 #include "link/bluetooth/BTConfig.h"
 #include "live/LogThread.h"
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace {
-const QByteArray CmdStartLive = QByteArrayLiteral("fiusfiul");
-const QByteArray CmdStop = QByteArrayLiteral("fius");
 constexpr int LiveIntervalMs = 100;
 }  // namespace
 
@@ -73,9 +72,9 @@ void TKveloLog::StartLog(const LiveStartMessage& Message)
     try {
         // A converter that still streams (its last stop went astray) would keep the drain going
         // for ever: it is stopped first.
-        Rxtx->Write(CmdStop.constData(), static_cast<int32_t>(CmdStop.size()));
+        Rxtx->Write(CmdStop);
         Rxtx->Drain();
-        Rxtx->Write(CmdStartLive.constData(), static_cast<int32_t>(CmdStartLive.size()));
+        Rxtx->Write(CmdStartLive);
     } catch (...) {
         Recording = false;  // nothing was started
         throw;
@@ -93,7 +92,7 @@ void TKveloLog::StopLog()
     if (Thread) Thread->StopRequested = true;  // harmless for a reader that has ended
     Stopped = true;
     try {
-        Rxtx->Write(CmdStop.constData(), static_cast<int32_t>(CmdStop.size()));
+        Rxtx->Write(CmdStop);
     } catch (...) {
         Recording = false;  // the recording is over, whether the converter heard it or not
         throw;

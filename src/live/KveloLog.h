@@ -53,10 +53,10 @@ public:
 
     // ---- live data --------------------------------------------------------------------------
     // Stops a previous reader (waiting a bounded time for it), empties the channels, sends
-    // "fius", discards pending input, sends "fiusfiul", starts a reader and the live timer. A
+    // CmdStop, discards pending input, sends CmdStartLive, starts a reader and the live timer. A
     // failed drain or send raises to the sender of BusLiveStart.
     void StartLog(const LiveStartMessage& Message);
-    // Stops the live timer and the reader, sends "fius", smooths O2 and draws the log charts.
+    // Stops the live timer and the reader, sends CmdStop, smooths O2 and draws the log charts.
     // A failed send raises to the sender of BusLiveStop. The smoothing was done as the samples
     // came, so the stop costs the same whatever the length of the recording.
     void StopLog();

@@ -58,10 +58,9 @@ TLogSample TLogThread::FillerSample()
 
 void TLogThread::Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
 
-bool TLogThread::StopSeen() const
-{
-    return State_->StopRequested.load() || Terminated() || platform::ui::IsAbandoned();
-}
+bool TLogThread::StopAsked() const { return State_->StopRequested.load() || Terminated(); }
+
+bool TLogThread::StopSeen() const { return StopAsked() || platform::ui::IsAbandoned(); }
 
 bool TLogThread::TakePort()
 {
@@ -87,14 +86,9 @@ int32_t TLogThread::ReadBytes(int32_t Count)
     }
 }
 
-bool TLogThread::RunOnUi(const std::function<void()>& Fn)
-{
-    return platform::ui::SynchronizeUnless(Fn, [this] { return State_->StopRequested.load() || Terminated(); });
-}
-
 void TLogThread::PostPending()
 {
-    RunOnUi([this] {
+    UiStep([this] {
         // A reader that was asked to stop speaks no more: its message would reach a newer start.
         if (State_->StopRequested.load()) return;
         Owner->Broadcaster->Broadcast(PendingMessage);
@@ -103,13 +97,13 @@ void TLogThread::PostPending()
 
 void TLogThread::PostLoss()
 {
-    platform::ui::SynchronizeUnless([this] { Owner->Broadcaster->Broadcast(PendingMessage); },
-                                    [this] { return State_->LoggerGone.load() || Terminated(); });
+    platform::RunOnUiThread([this] { Owner->Broadcaster->Broadcast(PendingMessage); },
+                            [this] { return State_->LoggerGone.load() || Terminated(); });
 }
 
 void TLogThread::ShowPendingError()
 {
-    RunOnUi([] { platform::Dialogs::Get().ShowMessage(PendingErrorText); });
+    UiStep([] { platform::Dialogs::Get().ShowMessage(PendingErrorText); });
 }
 
 void TLogThread::Fail(const QString& Message)
@@ -154,6 +148,8 @@ void TLogThread::Execute()
                 }
             }
         }
+    } catch (const platform::WorkerStopped&) {
+        // Asked to stop while a message waited for the UI thread: it is not told any more.
     } catch (const platform::UiAbandoned&) {
         // The program is closing: there is nobody left to tell.
     } catch (...) {
@@ -202,6 +198,8 @@ void TLogThread::ReadFrame()
         CrcErrorCount = 0;
         Sliding_ = false;
         Owner->AppendSample(FrameSample(FrameBuffer, Owner->MarkerPressed.load()));
+    } catch (const platform::WorkerStopped&) {
+        throw;
     } catch (const platform::UiAbandoned&) {
         throw;
     } catch (...) {

@@ -86,10 +86,10 @@ private:
     // Ends the reader after a failure: the message, then BusLiveStop.
     void Fail(const QString& Message);
 
-    // Runs Fn on the UI thread and waits for it. A step that has not begun is given up when a
-    // stop is seen (returns false) or the program closes (throws UiAbandoned).
-    bool RunOnUi(const std::function<void()>& Fn);
-    // Asked to stop, by the logger or the program.
+    // Asked to stop, by the logger or by Terminate: a step handed to the UI thread that has not
+    // begun is then given up (UiStep raises WorkerStopped).
+    bool StopAsked() const override;
+    // Asked to stop, or the program closes.
     bool StopSeen() const;
     // Waits until the transport is free and takes it; false when a stop came first.
     bool TakePort();

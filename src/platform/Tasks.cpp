@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Time.h"
+#include "platform/Ui.h"
 
 #include <pthread.h>
 #include <set>
@@ -94,6 +95,14 @@ std::exception_ptr Task::Error() const
     return error_;
 }
 
+// ---- hand-over of a worker's step -------------------------------------------------------
+
+void RunOnUiThread(const std::function<void()>& Step, const std::function<bool()>& StopAsked)
+{
+    if (StopAsked()) throw WorkerStopped{};
+    if (!ui::SynchronizeUnless(Step, StopAsked)) throw WorkerStopped{};
+}
+
 // ---- WorkerThread ----------------------------------------------------------------------
 
 namespace {
@@ -116,6 +125,7 @@ void WorkerThread::Start()
         SetCurrentThreadName(name_);
         try {
             Execute();
+        } catch (const WorkerStopped&) {
         } catch (...) {
             ShowException(std::current_exception());
         }
@@ -128,6 +138,16 @@ void WorkerThread::Start()
         }
         g_workersCv.notify_all();
     }).detach();
+}
+
+void WorkerThread::CheckStop() const
+{
+    if (StopAsked()) throw WorkerStopped{};
+}
+
+void WorkerThread::UiStep(const std::function<void()>& Step) const
+{
+    RunOnUiThread(Step, [this] { return StopAsked(); });
 }
 
 void WorkerThread::TerminateAll()

@@ -1,6 +1,6 @@
 #pragma once
-// Background work: pool tasks with a status and a cancel request, and self-freeing worker
-// threads with a debug name.
+// Background work: pool tasks with a status and a cancel request, self-freeing worker threads
+// with a debug name, and the one way a worker hands a step to the UI thread.
 
 #include <QString>
 #include <atomic>
@@ -57,6 +57,18 @@ private:
 
 using TaskPtr = std::shared_ptr<Task>;
 
+// Raised in a worker's body once it has seen that it was asked to stop; the body's top ends
+// quietly on it. Not a std::exception, so a handler that reports failures does not take it for one.
+struct WorkerStopped {};
+
+// A worker hands a step to the UI thread: Step runs there while the worker waits, and an exception
+// it throws comes back to the worker. A worker asked to stop (StopAsked() true, looked at before
+// the hand-over and while the step waits for its turn) gives up a step that has not begun: the
+// step never runs and WorkerStopped is raised, so a close that waits for the worker never hangs.
+// A step that has begun is waited for. While the program closes, a step not begun is given up
+// with UiAbandoned. On the UI thread the step runs at once.
+void RunOnUiThread(const std::function<void()>& Step, const std::function<bool()>& StopAsked);
+
 // A thread object that frees itself when Execute returns. Derive, implement Execute, Start.
 class WorkerThread {
 public:
@@ -79,8 +91,15 @@ public:
     static int RunningCount();
 
 protected:
-    // The work. An exception that leaves it is shown and ends the thread.
+    // The work. An exception that leaves it is shown and ends the thread; WorkerStopped ends it
+    // quietly.
     virtual void Execute() = 0;
+    // The stop request that the worker's steps look at: Terminate(), and whatever a worker adds.
+    virtual bool StopAsked() const { return Terminated(); }
+    // Raises WorkerStopped once a stop is asked.
+    void CheckStop() const;
+    // RunOnUiThread with this worker's stop request.
+    void UiStep(const std::function<void()>& Step) const;
 
 private:
     QString name_;

@@ -29,7 +29,8 @@ void Synchronize(const std::function<void()>& fn);
 // Like Synchronize, for workers that may be asked to stop while they wait: a step that has not
 // begun on the UI thread is given up (and never runs) as soon as giveUp() returns true, and the
 // call returns false. Returns true once the step has run; carries its exception back; throws
-// UiAbandoned when the program is closing.
+// UiAbandoned when the program is closing. Workers reach it through platform::RunOnUiThread
+// (Tasks.h), which turns a step given up into WorkerStopped.
 bool SynchronizeUnless(const std::function<void()>& fn, const std::function<bool()>& giveUp);
 
 // Runs the steps handed over so far, in order. For UI-thread loops that wait for a worker (they

@@ -2,6 +2,7 @@
 
 #include "platform/Ui.h"
 
+#include "link/Commands.h"
 #include "link/RXTX.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 #include <thread>
 
@@ -18,13 +20,6 @@ const QString Table::DataloggerBusyText =
     QStringLiteral("Waiting  for a dataloger's stop.\nPlease try again.\n\n") +
     QStringLiteral("Ждем остановки даталогера\n Пожалуйста попробуйте еще раз");
 const QString Table::UpdateFirmwareText = QStringLiteral("Обновите прошивку!/Please update firmware!");
-
-namespace {
-
-const char kReadSettings[] = "fiusfiur";
-const char kApplySettings[] = "fiub";
-
-}  // namespace
 
 Table::Table(QObject*) {}
 
@@ -127,7 +122,7 @@ bool Table::ReadFromConverter()
     try {
         if (OnProgress) OnProgress(QStringLiteral("Считываю/Reading..."));
         Rxtx->Drain();
-        Rxtx->Write(kReadSettings, 8);
+        Rxtx->Write(CmdReadSettings);
         uint8_t reply[2 * SettingsCount] = {};
         if (Rxtx->Read(reply, 2 * SettingsCount) < 2 * SettingsCount)
             throw std::runtime_error(UpdateFirmwareText.toStdString());
@@ -158,19 +153,25 @@ bool Table::WriteToConverter()
 
 void Table::SendApply(const QByteArray& Block)
 {
-    const QByteArray command = QByteArray(kApplySettings, 4) + Block;
+    const QByteArray command = CommandWithPayload(CmdApplySettings, Block);
     if (HoldOrRefuse(command, /*Apply=*/true)) return;
     if (!Rxtx) throw std::runtime_error(NotConnectedText.toStdString());
-    Rxtx->Write(command.constData(), static_cast<int32_t>(command.size()));
+    Rxtx->Write(command);
 }
 
-void Table::SendCommand(const char* Word, const QByteArray& Payload)
+void Table::SendCommand(std::string_view Word, const QByteArray& Payload)
 {
-    // One write: the converter tells a payload from the next command by the pause after it, so
-    // a word and its payload must not be split by the link.
-    const QByteArray command = QByteArray(Word, 4) + Payload;
+    const QByteArray command = CommandWithPayload(Word, Payload);
     if (HoldOrRefuse(command, /*Apply=*/false)) return;
-    Rxtx->Write(command.constData(), static_cast<int32_t>(command.size()));
+    Rxtx->Write(command);
+}
+
+QByteArray Table::AngleCommand(double Degrees)
+{
+    const long tenths = std::lrint(Degrees * 10.0);
+    const auto angle = static_cast<char>(static_cast<int16_t>(tenths) & 0xFF);
+    const char payload[2] = {angle, '\xFF'};
+    return CommandWithPayload(CmdApplySettings, QByteArrayView(payload, 2));
 }
 
 bool Table::HoldOrRefuse(const QByteArray& Command, bool Apply)
@@ -198,7 +199,7 @@ void Table::LinkJobEnded()
     if (held.empty() || !Rxtx || !Rxtx->ConverterConnected) return;
     const bool live = std::any_of(held.begin(), held.end(), [](const HeldCommand& c) { return !c.Apply; });
     try {
-        for (const HeldCommand& c : held) Rxtx->Write(c.Bytes.constData(), static_cast<int32_t>(c.Bytes.size()));
+        for (const HeldCommand& c : held) Rxtx->Write(c.Bytes);
     } catch (...) {
         // An apply is never reported (the words stay as they are on screen); a live command is.
         if (live) Rxtx->ReportPortError(std::current_exception());

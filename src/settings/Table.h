@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class QObject;
@@ -67,20 +68,23 @@ public:
     static Words WordsFromBlock(const uint8_t* Block);
 
     // ---- converter exchanges -----------------------------------------------------------------
-    // Reads the 15 words on the UI thread (drain, "fiusfiur", 30 bytes). Reports everything
+    // Reads the 15 words on the UI thread (drain, CmdReadSettings, 30 bytes). Reports everything
     // itself and never raises. True when the words were read; false when the read was refused
     // (no link, live data holds the link, a store runs) or failed, with the words unchanged.
     bool ReadFromConverter();
     // Starts the store worker and returns at once; true when it was started. Refuses, with a
     // message box, without a link or while a store or a firmware upload runs.
     bool WriteToConverter();
-    // "fiub" and the block, no reply awaited. While a store holds the link the block is kept
+    // CmdApplySettings and the block, no reply awaited. While a store holds the link the block is kept
     // (the latest one wins) and goes out when the store ends; during a firmware upload it is
     // refused with a message. A failed send raises.
     void SendApply(const QByteArray& Block);
     // Sends a command word with its payload in one write, held or refused like an apply (but
     // every one is kept, in order). A failed send raises.
-    void SendCommand(const char* Word, const QByteArray& Payload);
+    void SendCommand(std::string_view Word, const QByteArray& Payload);
+    // The TPS setup's angle command, one write: CmdApplySettings, the low byte of the angle in
+    // tenths of a degree (to nearest, ties to even) and 0xFF.
+    static QByteArray AngleCommand(double Degrees);
 
     // A store (or a firmware upload) runs.
     bool LinkJobRunning() const { return Job->Running.load() != TLinkJob::None; }
@@ -120,8 +124,9 @@ public:
     // Keeps the correction and its window, sends the correction (mode 1) or the window
     // (mode 2), and redraws the window's lines on the dashboard chart.
     void SetLiveCorrection(int32_t Correction, int32_t Begin, int32_t End, int32_t Mode);
-    // "fiub" and one byte; a failed send raises. (SendTabToRam, above, sends "fiut" and the low
-    // byte of each word into the converter's working memory and reports a failed send itself.)
+    // CmdApplySettings and one byte; a failed send raises. (SendTabToRam, above, sends
+    // CmdTableToRam and the low byte of each word into the converter's working memory and reports
+    // a failed send itself.)
     void SendParamByte(uint8_t Byte);
     // The dashboard chart's correction window follows LiveBeg and LiveEnd.
     void RedrawDashChart();

@@ -1,5 +1,6 @@
 #include "settings/UpdateThread.h"
 
+#include "link/Commands.h"
 #include "link/RXTX.h"
 #include "link/bluetooth/BTConfig.h"
 #include "platform/Dialogs.h"
@@ -25,11 +26,7 @@ const QString UpdateThread::SuccessText =
 
 namespace {
 
-const char kFirmwareUpload[] = "fiud";
 constexpr int kPauseAfterCommandMs = 300;
-
-// The window is going away without waiting for this upload.
-struct Stopped {};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -132,22 +129,11 @@ QString UpdateThread::FailedText(const QString& Reason)
                           "раз.");
 }
 
-void UpdateThread::CheckStop() const
-{
-    if (Terminated()) throw Stopped{};
-}
-
-void UpdateThread::UiStep(const std::function<void()>& Step)
-{
-    CheckStop();
-    platform::ui::Synchronize(Step);
-}
-
 void UpdateThread::Execute()
 {
     try {
         Upload();
-    } catch (const Stopped&) {
+    } catch (const platform::WorkerStopped&) {
         // The window is going away: nothing more is sent or shown.
     } catch (const platform::UiAbandoned&) {
     } catch (...) {
@@ -214,7 +200,7 @@ void UpdateThread::Upload()
     CheckStop();
     Link->Drain();
     CheckStop();
-    Link->Write(kFirmwareUpload, 4);
+    Link->Write(CmdFirmwareUpload);
     platform::Sleep(kPauseAfterCommandMs);
 
     // One block in flight; a refused block goes again, up to four sends in all.
@@ -231,7 +217,7 @@ void UpdateThread::Upload()
         UiStep([this, text] {
             if (Hooks.ToastOn) Hooks.ToastOn(text);
         });
-        Link->Write(image.constData() + position, length);
+        Link->Write(QByteArrayView(image).sliced(position, length));
         uint8_t reply = 0;
         const int32_t got = Link->Read(&reply, 1);
         CheckStop();

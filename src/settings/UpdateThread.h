@@ -1,7 +1,7 @@
 #pragma once
-// The firmware upload: a worker that sends "fiud" and then the image's blocks one by one, each
-// acknowledged by the converter with 0x11, with the percent sent in the sticky toast and the
-// outcome in a message box. While it runs it holds the converter link (settings reads and stores,
+// The firmware upload: a worker that sends CmdFirmwareUpload and then the image's blocks one by
+// one, each acknowledged by the converter with 0x11, with the percent sent in the sticky toast and
+// the outcome in a message box. While it runs it holds the converter link (settings reads and stores,
 // applies and live commands are refused) and the window's page bar, top row and more page are
 // disabled. It is refused while live data runs: the frame reader would eat the acknowledgements.
 //
@@ -77,9 +77,6 @@ protected:
 
 private:
     void Upload();
-    // A step on the UI thread; the worker waits for it (message boxes included).
-    void UiStep(const std::function<void()>& Step);
-    void CheckStop() const;
 
     std::shared_ptr<TLinkJob> Job_;
 };

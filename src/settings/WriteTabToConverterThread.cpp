@@ -1,5 +1,6 @@
 #include "settings/WriteTabToConverterThread.h"
 
+#include "link/Commands.h"
 #include "link/RXTX.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -9,17 +10,12 @@
 
 namespace {
 
-const char kWriteSettings[] = "fiusfiuw";
-const char kReadSettings[] = "fiusfiur";
 constexpr int kProgressBytes = 15;
 
 // A transfer that went wrong; the text is what the transport's reporter looks at.
 struct TransferFailure {
     QString Text;
 };
-
-// The window is going away without waiting for this store.
-struct Stopped {};
 
 QString Number(long long n) { return QString::number(n); }
 
@@ -42,12 +38,6 @@ TWriteTabToConverterThread::TWriteTabToConverterThread(TRXTX* Link_, ::Table* Se
 
 TWriteTabToConverterThread::~TWriteTabToConverterThread() = default;
 
-void TWriteTabToConverterThread::UiStep(const std::function<void()>& Step)
-{
-    if (Terminated()) throw Stopped{};
-    platform::ui::Synchronize(Step);
-}
-
 void TWriteTabToConverterThread::Progress(const QString& Text)
 {
     UiStep([this, Text] {
@@ -59,8 +49,10 @@ void TWriteTabToConverterThread::Execute()
 {
     try {
         Store();
-    } catch (const Stopped&) {
+    } catch (const platform::WorkerStopped&) {
+        // The window went away without waiting: nothing more is sent or shown.
     } catch (const platform::UiAbandoned&) {
+        // Closing: nobody is left to see it.
     } catch (...) {
         // A failure inside a failure step: only the application's exception display is left.
         platform::ShowException(std::current_exception());
@@ -69,7 +61,7 @@ void TWriteTabToConverterThread::Execute()
     std::shared_ptr<TLinkJob> job = Job_;
     ::Table* table = Table;
     try {
-        platform::ui::Synchronize([table] { table->LinkJobEnded(); });
+        UiStep([table] { table->LinkJobEnded(); });
     } catch (...) {
         job->OnLink = false;
         job->Running = TLinkJob::None;
@@ -79,25 +71,25 @@ void TWriteTabToConverterThread::Execute()
 void TWriteTabToConverterThread::Store()
 {
     try {
-        // 1. The model holds applies back from here on.
+        // The link is taken: the model holds applies back from here on.
         UiStep([this] {
             Table->LinkJobTaken();
             if (OnProgress) OnProgress(QStringLiteral("RAM 0%"));
         });
 
-        // 2.
+        // The store command, on a quiet line.
         Link->Drain();
         EepromSteps = 14;
-        Link->Write(kWriteSettings, 8);
+        Link->Write(CmdWriteSettings);
         Link->Drain();
 
-        // 3. One byte in flight: the next goes out after the echo of this one.
+        // The settings bytes, one in flight: the next goes out after the echo of this one.
         for (int i = 0; i < ::Table::SettingsCount; ++i) {
             const auto word = static_cast<uint16_t>(Words[static_cast<size_t>(i)]);
             for (const uint8_t byte : {static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word & 0xFF)}) {
-                if (Terminated()) throw Stopped{};
+                CheckStop();
                 TxByte = byte;
-                Link->Write(&TxByte, 1);
+                Link->Write(&TxByte, sizeof TxByte);
                 uint8_t echo = 0;
                 const int32_t n = Link->ReadEcho(&echo, 1);
                 if (n > 0) RxByte = echo;
@@ -115,12 +107,12 @@ void TWriteTabToConverterThread::Store()
             Progress(QStringLiteral("RAM ") + Number((i + 1) * 100 / 15) + QStringLiteral("%"));
         }
 
-        // 4. The converter stores the words and sends up to 15 progress bytes meanwhile.
+        // The converter stores the words and sends up to 15 progress bytes meanwhile.
         int32_t count = 0;
-        if (OnProgress) OnProgress(QStringLiteral("EEPROM 0%"));  // the toast only queues it
+        Progress(QStringLiteral("EEPROM 0%"));
         int32_t n = 0;
         do {
-            if (Terminated()) throw Stopped{};
+            CheckStop();
             uint8_t progress = 0;
             n = Link->ReadEcho(&progress, 1);
             if (n > 0) RxByte = progress;
@@ -129,14 +121,14 @@ void TWriteTabToConverterThread::Store()
                      QStringLiteral("%"));
         } while (count < kProgressBytes && n != 0);
 
-        // 5. Read-back.
+        // The words read back.
         Link->Drain();
-        Link->Write(kReadSettings, 8);
+        Link->Write(CmdReadSettings);
         for (int k = 0; k < ::Table::SettingsCount; ++k) {
             uint8_t byte = 0;
             int word = 0;
             for (int half = 0; half < 2; ++half) {
-                if (Terminated()) throw Stopped{};
+                CheckStop();
                 ReadCount = Link->Read(&byte, 1);
                 if (ReadCount != 1) {
                     const QString text = Number(ReadCount);
@@ -149,7 +141,7 @@ void TWriteTabToConverterThread::Store()
             Progress(QStringLiteral("EEPROM ") + Number(((k + 1) * 100 / 15) * 2) + QStringLiteral("%"));
         }
 
-        // 6. Verification.
+        // Each word read back must be the one sent.
         Progress(QStringLiteral("Верификация/Verifying 0%"));
         for (int i = 0; i < ::Table::SettingsCount; ++i) {
             const int16_t sent = Words[static_cast<size_t>(i)];
@@ -162,7 +154,7 @@ void TWriteTabToConverterThread::Store()
             Progress(QStringLiteral("Верификация/Verifying ") + Number((i + 1) * 100 / 15) + QStringLiteral("%"));
         }
 
-        // 7.
+        // Stored and verified.
         UiStep([this] {
             if (OnMessage) OnMessage(QStringLiteral("OK"));
         });
@@ -173,10 +165,10 @@ void TWriteTabToConverterThread::Store()
             Link->ReportTransferError(text, ReadCount, ::Table::SettingsCount);
             if (OnMessage) OnMessage(QString());
         });
-    } catch (const Stopped&) {
-        // The window went away without waiting: nothing more is sent or shown.
+    } catch (const platform::WorkerStopped&) {
+        throw;
     } catch (const platform::UiAbandoned&) {
-        // Closing: nobody is left to see it.
+        throw;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         UiStep([this, error] {

@@ -1,7 +1,7 @@
 #pragma once
-// The settings store: a worker that sends "fiusfiuw" and the 30 bytes of the settings block one
-// at a time, each checked against the converter's echo, waits for the converter's progress bytes
-// while it stores them, reads the words back and compares them. Progress goes to the sticky
+// The settings store: a worker that sends CmdWriteSettings and the 30 bytes of the settings block
+// one at a time, each checked against the converter's echo, waits for the converter's progress
+// bytes while it stores them, reads the words back and compares them. Progress goes to the sticky
 // toast, the outcome to the fading toast, failures to message boxes; every step that shows
 // something is run on the UI thread while the worker waits.
 
@@ -38,8 +38,7 @@ protected:
 
 private:
     void Store();
-    // A step on the UI thread; the worker waits for it (message boxes included).
-    void UiStep(const std::function<void()>& Step);
+    // The sticky toast's text, handed to the UI thread.
     void Progress(const QString& Text);
 
     std::shared_ptr<TLinkJob> Job_;

@@ -67,34 +67,34 @@ TTabbedForm::~TTabbedForm()
 
 void TTabbedForm::FormCreate(QObject*)
 {
-    // 1. The start-up pause; the window is not shown yet.
+    // The start-up pause; the window is not shown yet.
     platform::Sleep(1000);
 
-    // 2.
+    // No service taps yet; the autocorrection's cell indexes span the whole table.
     ServiceTapCount = 0;
     MinCellIndex = 0;
     MaxCellIndex = 255;
     KickDownCellIndex = 255;
 
-    // 3.
+    // Every meter mode button unselected and its meter hidden, then the first meter shown.
     ResetMeterModeButtons();
     shell::SetShown(TpsMultimeter1_img, true);
 
-    // 4. The O2 grid.
+    // The O2 grid.
     O2Grid = new TabGrid();
     O2Grid->AttachGrid(StringGrid2);
 
-    // 5. Zoom with the left button, scroll with the right one.
+    // Zoom with the left button, scroll with the right one.
     for (platform::Chart* chart : {TableChart, ChartLog, DashChart}) {
         chart->SetZoomButton(platform::Chart::MouseButton::Left);
         chart->SetScrollButton(platform::Chart::MouseButton::Right);
     }
 
-    // 6. The bus; the window is its first listener.
+    // The bus; the window is its first listener.
     Broadcaster = new TKveloBroadcaster(this);
     Broadcaster->AddListener(this);
 
-    // 7, 8. The link object and its handshake profile.
+    // The link object and its handshake profile.
     BtMethod = new TBTMethod(this, Broadcaster);
     TBtTestDeviceIDAndConnectionStruct profile;
     profile.ExpectedDeviceId[0] = 3;
@@ -102,10 +102,10 @@ void TTabbedForm::FormCreate(QObject*)
     profile.NeedToRead = 1;
     BtMethod->DeviceProfile = profile;
 
-    // 9. The transport: the second listener.
+    // The transport: the second listener.
     Rxtx = new TRXTX(this, Broadcaster, BtMethod);
 
-    // 10-12. The settings model.
+    // The settings model with its chart, number boxes and toasts.
     SettingsTable = new Table(this);
     SettingsTable->InitTableChart(
         TableChart, true, true, QStringLiteral("Tab1"), 0xFFFF0000, QStringLiteral("Tab2"), 0xFF0000FF,
@@ -115,30 +115,31 @@ void TTabbedForm::FormCreate(QObject*)
         [this](QString Text) { ToastMessage_Off(std::move(Text)); });
     SettingsTable->InitDashChart(DashChart);
 
-    // 13. Open on the dashboard with the tab strip hidden.
+    // Open on the dashboard with the tab strip hidden.
     MTabControl->setCurrentWidget(TabItem1);
     shell::SetOpacity(ToastLayout, 0.0);
     MTabControl->Position = shell::TTabControl::TabPosition::Bottom;
     MTabControl->SetTabIndex(3);
     MTabControl->Position = shell::TTabControl::TabPosition::None;
 
-    // 14, 15. The data logger: the third listener.
+    // The data logger: the third listener.
     Logger = new TKveloLog(this, Broadcaster, Rxtx, O2Grid);
     Logger->InitCharts(ChartLog, ChartO2, SettingsTable, Log_VScrlBox);
 
-    // 16-18.
+    // The dashboard's more panel hidden, the connection log empty, the correction window at its
+    // widest.
     shell::SetShown(DashMore_rect, false);
     TextConnection->clear();
     AssignTrackBar(TrackBarMafNach, 0, [this] { TrackBarMafNachChange(TrackBarMafNach); });
     AssignTrackBar(TrackBarMafKon, 255, [this] { TrackBarMafNachChange(TrackBarMafKon); });
 
-    // 19, 20.
+    // Russian and its file browser captions until the program state says otherwise.
     LanguageCode = 0;
     FileSaveCaption = QStringLiteral("Сохранить файл:");
     FileOpenCaption = QStringLiteral("Открыть файл:");
     FileCancelCaption = QStringLiteral("Отмена");
 
-    // 21. The program state; a failure of this step is shown and the creation goes on.
+    // The program state; a failure of this step is shown and the creation goes on.
     CreationComplete = true;
     try {
         if (LoadProgramState(ConfigFileName)) {
@@ -158,7 +159,7 @@ void TTabbedForm::FormCreate(QObject*)
         platform::ShowMessage(platform::ExceptionMessage(std::current_exception()));
     }
 
-    // 22. Show the stored meter mode through its button's animation.
+    // Show the stored meter mode through its button's animation.
     platform::Animation* modeAnimations[] = {&One_ani, &Two_ani, &AT_ani, &REF_ani, &O2_ani, &IAT_ani};
     if (MeterMode >= 1 && MeterMode <= 6) modeAnimations[MeterMode - 1]->Restart();
 }

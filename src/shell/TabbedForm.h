@@ -394,7 +394,7 @@ public:
     void TabInterp_btnClick(QObject* Sender);
     void TabUndo_btnClick(QObject* Sender);
     void TabRedo_btnClick(QObject* Sender);
-    // The converter reset: stops live data, "fiuk", reads the words again, clears trained points.
+    // The converter reset: stops live data, sends CmdReset, reads the words again, clears trained points.
     void TabReset_rectClick(QObject* Sender);
     void TabReset_aniFinish(platform::Animation& Sender);
 

@@ -3,6 +3,7 @@
 // time window of ChartLog.
 #include "shell/TabbedForm.h"
 
+#include "link/Commands.h"
 #include "link/RXTX.h"
 #include "live/KveloLog.h"
 #include "platform/Chart.h"
@@ -167,7 +168,7 @@ void TTabbedForm::TabReset_aniFinish(platform::Animation& Sender)
     if (!SettingsTable->LinkFreeForCommand()) return;
     if (!shell::IsShown(Start_img)) StartStop_rectClick(findChild<QWidget*>(QStringLiteral("StartStop_rect")));
     platform::Sleep(200);
-    Rxtx->Write("fiuk", 4);  // the converter restarts; no reply
+    Rxtx->Write(CmdReset);  // the converter restarts; no reply
     platform::Sleep(200);
     SettingsTable->ReadFromConverter();
     SettingsTable->ClearTrained(TrackBarMafNach->minimum(), TrackBarMafKon->maximum());

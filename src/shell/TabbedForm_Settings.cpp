@@ -229,14 +229,14 @@ void TTabbedForm::UpdateSettingsView()
                       : InCounts_CheckBox->isChecked() ? Mode::Counts
                                                        : Mode::ServiceVolts;
 
-    // 1. Angles, the same in every mode.
+    // Angles, the same in every mode.
     RbAlpha->setText(QStringLiteral("α°=") + text(A(Table::SettingsCount - 1)));
     Alpha2RB->setText(QStringLiteral("α°=") + text(A(3)));
     RbHyst2->setText(QStringLiteral("α hyst=") + text(A(6)) + QStringLiteral("°"));
     RB_AlphaWot->setText(QStringLiteral("wot°=") + text(A(7)) + QStringLiteral("°"));
     RB_OUT_WOT_MAX_ANGLE->setText(QStringLiteral("Max°=") + text(A(13)) + QStringLiteral("°"));
 
-    // 2. Levels, in the order of the controls.
+    // Levels, in the order of the controls.
     const bool counts = mode == Mode::Counts;
     const auto volts = [&](const char* prefix, int i) {
         return QString::fromUtf8(prefix) + text(V(i)) + QStringLiteral("V");
@@ -257,7 +257,7 @@ void TTabbedForm::UpdateSettingsView()
     Track2MaxRB->setText(counts ? QStringLiteral("Max=") + count(8) : volts("Max=", 8));
     if (mode == Mode::Normal) HystV_lbl->setText(volts("Hyst V=", 1));
 
-    // 3. The curves; AngleSeries belongs to the live values.
+    // The curves; AngleSeries belongs to the live values.
     for (int s : {TracksSeries::Track1, TracksSeries::Track2, TracksSeries::Wot, TracksSeries::At}) TracksChart->ClearSeries(s);
     const auto add = [&](int s, double x, double y) { TracksChart->AddPoint(s, x, y); };
     add(TracksSeries::Track1, 0, V(0));

@@ -3,6 +3,7 @@
 // handlers talk to the converter on the UI thread and wait for it.
 #include "shell/TabbedForm.h"
 
+#include "link/Commands.h"
 #include "link/RXTX.h"
 #include "link/bluetooth/BTConfig.h"
 #include "platform/Dialogs.h"
@@ -10,16 +11,9 @@
 #include "settings/Table.h"
 
 #include <QAbstractButton>
-#include <cmath>
 #include <exception>
 
 namespace {
-
-const char kGetVersion[] = "fiusfiuv";
-const char kCalibrateClosed[] = "fiusfiug";
-const char kCalibrateOpen[] = "fiusfiuz";
-const char kToggleRefInput[] = "fiusfiuk";
-const char kApplySettings[] = "fiub";
 
 const QString kWaitForRestart = QStringLiteral("Подождите 5 ceк. затем нажмите OK \n Wait 5 sec.  and then press OK");
 const QString kRefSignalWarning = QStringLiteral(
@@ -73,7 +67,7 @@ void TTabbedForm::Throttle_aniFinish(platform::Animation& Sender)
         int32_t got = 0;
         try {
             Rxtx->Drain();
-            Rxtx->Write(kGetVersion, 8);
+            Rxtx->Write(CmdGetVersion);
             got = Rxtx->Read(reply, 2);
         } catch (const platform::bt::BluetoothError&) {
             // The converter closed the link while it was asked: no reply, as from a silent one.
@@ -109,10 +103,10 @@ void TTabbedForm::Calibrate_btnClick(QObject*)
         Angle_SpinBox->setValue(0);
         Rxtx->Drain();
         if (Closed_rb->isChecked()) {
-            Rxtx->Write(kCalibrateClosed, 8);
+            Rxtx->Write(CmdCalibrateClosed);
             return;
         }
-        Rxtx->Write(kCalibrateOpen, 8);
+        Rxtx->Write(CmdCalibrateOpen);
         for (const auto& w : kCalibratedWords) SettingsTable->Settings[w.word] = w.value;
         UpdateSettingsView();
     } catch (...) {
@@ -127,7 +121,7 @@ void TTabbedForm::RefSwitchClick(QObject*)
     SetRefLabelColours(on);
     try {
         Rxtx->Drain();
-        Rxtx->Write(kToggleRefInput, 8);
+        Rxtx->Write(CmdToggleRefInput);
     } catch (...) {
         platform::ShowException(std::current_exception());
         return;
@@ -147,13 +141,7 @@ void TTabbedForm::Angle_SpinBoxChange(QObject*)
 {
     if (!Rxtx) return;
     try {
-        const long tenths = std::lrint(Angle_SpinBox->value() * 10.0);  // to nearest, ties to even
-        const uint8_t angle = static_cast<uint8_t>(static_cast<int16_t>(tenths) & 0xFF);
-        // One write: the converter tells a payload from the next command by the pause after it,
-        // so the word and its two bytes must not be split by the link.
-        const uint8_t command[6] = {uint8_t(kApplySettings[0]), uint8_t(kApplySettings[1]),
-                                    uint8_t(kApplySettings[2]), uint8_t(kApplySettings[3]), angle, 0xFF};
-        Rxtx->Write(command, 6);
+        Rxtx->Write(Table::AngleCommand(Angle_SpinBox->value()));
     } catch (...) {
         // The angle goes out again with its next change.
     }

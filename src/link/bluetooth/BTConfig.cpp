@@ -1,9 +1,10 @@
 #include "link/bluetooth/BTConfig.h"
 
+#include "common/Kvelobroadcaster.h"
+#include "link/Commands.h"
 #include "platform/Dialogs.h"
 #include "platform/Time.h"
 #include "platform/Ui.h"
-#include "common/Kvelobroadcaster.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -28,10 +29,6 @@ constexpr int NoPairedPauseMs = 5000;
 constexpr int AttemptPauseMs = 2000;
 constexpr int WatchdogPollMs = 25;
 constexpr int DestructorWaitMs = 3000;
-
-const QByteArray CmdStop = QByteArrayLiteral("fius");
-const QByteArray CmdGetVersion = QByteArrayLiteral("fiusfiuv");
-const QByteArray CmdStartLive = QByteArrayLiteral("fiusfiul");
 
 // The connection log's pieces.
 QString AttemptLine(int32_t attempt)
@@ -204,6 +201,8 @@ void TBTMethod::SendBuffer(const void* Buffer, int32_t Count)
     socket->Send(QByteArray(static_cast<const char*>(Buffer), std::max(Count, 0)));
 }
 
+void TBTMethod::SendBuffer(QByteArrayView Bytes) { SendBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size())); }
+
 int32_t TBTMethod::ReadBuffer(void* Buffer, int32_t Count, int32_t Timeout)
 {
     if (Count <= 0) return 0;
@@ -273,18 +272,17 @@ void TBTMethod::ClearReceiveStore()
 
 void TBTMethod::CheckStop() const
 {
-    if (Stop_.load()) throw Stopped{};
+    if (Stop_.load()) throw platform::WorkerStopped{};
 }
 
 void TBTMethod::Pause(int Ms)
 {
-    if (!platform::SleepUnless(Ms, Stop_)) throw Stopped{};
+    if (!platform::SleepUnless(Ms, Stop_)) throw platform::WorkerStopped{};
 }
 
 void TBTMethod::RunOnUi(const std::function<void()>& Fn)
 {
-    CheckStop();
-    if (!platform::ui::SynchronizeUnless(Fn, [this] { return Stop_.load(); })) throw Stopped{};
+    platform::RunOnUiThread(Fn, [this] { return Stop_.load(); });
 }
 
 void TBTMethod::BroadcastLogOnUi()
@@ -340,7 +338,7 @@ bool TBTMethod::TryConnectServices(int32_t DeviceIndex)
 {
     try {
         return Handshake(DeviceIndex);
-    } catch (const Stopped&) {
+    } catch (const platform::WorkerStopped&) {
         CloseSocket();  // closing: no half-open link is left behind
         throw;
     } catch (const platform::UiAbandoned&) {
@@ -378,7 +376,7 @@ bool TBTMethod::Handshake(int32_t DeviceIndex)
         QString failure;
         try {
             CreateSocket(device, service.Uuid, false)->Connect();
-            SendBuffer(CmdStop.constData(), 4);
+            SendBuffer(CmdStop);
 
             // Silence the converter: every byte still arriving is answered by another stop word,
             // until the line has been quiet for 500 ms. A device that never pauses is given up.
@@ -391,7 +389,7 @@ bool TBTMethod::Handshake(int32_t DeviceIndex)
                     noisy = true;
                     break;
                 }
-                SendBuffer(CmdStop.constData(), 4);
+                SendBuffer(CmdStop);
             }
             if (noisy) {
                 CloseSocket();
@@ -401,7 +399,7 @@ bool TBTMethod::Handshake(int32_t DeviceIndex)
                 continue;
             }
 
-            SendBuffer(CmdGetVersion.constData(), 8);
+            SendBuffer(CmdGetVersion);
             uint8_t reply[sizeof DeviceProfile.RxBuf] = {};
             const int32_t need = std::clamp<int32_t>(DeviceProfile.NeedToRead, 0, sizeof reply);
             const int32_t count = ReadBuffer(reply, need, VersionReadMs);
@@ -424,7 +422,7 @@ bool TBTMethod::Handshake(int32_t DeviceIndex)
             AppendLog(QStringLiteral("\nПрошивка/Firmvare V:") + QString::number(version / 10) + QLatin1Char('.') +
                       QString::number(version % 10));
             PostLogToBroadcaster();
-            if (ResumeStreamRequest.load() && StreamActive.load()) SendBuffer(CmdStartLive.constData(), 8);
+            if (ResumeStreamRequest.load() && StreamActive.load()) SendBuffer(CmdStartLive);
             ResumeStreamRequest = false;
             return true;
         } catch (const platform::UiAbandoned&) {
@@ -503,7 +501,7 @@ void TBTMethod::AutoConnectLoop()
             PostLogToBroadcaster();
             Pause(AttemptPauseMs);
         }
-    } catch (const Stopped&) {
+    } catch (const platform::WorkerStopped&) {
         // closing
     } catch (const std::exception&) {
         // ends the task quietly; the watchdog starts the next one

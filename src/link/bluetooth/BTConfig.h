@@ -11,6 +11,7 @@
 #include "platform/Bluetooth.h"
 #include "platform/Tasks.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -49,6 +50,8 @@ public:
 
     // Sends count bytes unchanged; BluetoothError when there is no open socket or the send fails.
     void SendBuffer(const void* Buffer, int32_t Count);
+    // The same for bytes that carry their length (a command word of Commands.h).
+    void SendBuffer(QByteArrayView Bytes);
     // Reads exactly count bytes through the receive store. The timeout applies to each single
     // receive. Returns count (consumed) or fewer (copied, nothing consumed: they come again).
     int32_t ReadBuffer(void* Buffer, int32_t Count, int32_t Timeout);
@@ -119,8 +122,6 @@ public:
     static const QString NoSilencePiece;
 
 private:
-    struct Stopped {};  // a stop request seen inside a task body; not a std::exception
-
     void AutoConnectLoop();
     void ConnectionWatchdog(uint64_t Generation);
     void StartConnectTaskLocked();
@@ -128,9 +129,10 @@ private:
     std::shared_ptr<platform::bt::Socket> LinkSocket() const;
     bool Handshake(int32_t DeviceIndex);
 
-    // Runs fn on the UI thread and waits for it; gives up with Stopped on a stop request and
-    // with UiAbandoned when the program closes. On the UI thread it runs fn at once.
+    // platform::RunOnUiThread with the tasks' stop request: a step not begun is given up with
+    // WorkerStopped once CancelTasks has asked the tasks to stop.
     void RunOnUi(const std::function<void()>& Fn);
+    // Raises WorkerStopped on a stop request; Pause also on one that comes while it waits.
     void CheckStop() const;
     void Pause(int Ms);
 
