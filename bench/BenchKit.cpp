@@ -1,16 +1,16 @@
 #include "BenchKit.h"
 
+#include <pthread.h>
+#include <time.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <chrono>
-#include <map>
 #include <cstdio>
 #include <cstdlib>
-#include <pthread.h>
-#include <time.h>
+#include <map>
 
 namespace bench {
 
@@ -106,7 +106,8 @@ void Report(const Figure& f)
     QString ratio = QStringLiteral("-");
     QString verdict = QStringLiteral("info");
     if (f.Kind != Goal::None && f.Target != 0) {
-        goal = (f.Kind == Goal::AtMost ? QStringLiteral("<= ") : QStringLiteral(">= ")) + QString::number(f.Target, 'g', 6);
+        goal = (f.Kind == Goal::AtMost ? QStringLiteral("<= ") : QStringLiteral(">= ")) +
+               QString::number(f.Target, 'g', 6);
         // The ratio is figure / goal: at most 1 meets an upper bound, at least 1 a lower one.
         const double r = f.Value / f.Target;
         ratio = QString::number(r, 'f', 3);

@@ -10,9 +10,9 @@
 namespace bench {
 
 // ---- clocks ---------------------------------------------------------------------------------
-double WallMs();                // steady clock
-double ThreadCpuMs();           // the calling thread's CPU time
-double ProcessCpuMs();          // the whole process's CPU time (ended threads included)
+double WallMs();        // steady clock
+double ThreadCpuMs();   // the calling thread's CPU time
+double ProcessCpuMs();  // the whole process's CPU time (ended threads included)
 // CPU time of the threads whose name (as /proc shows it) is `name`.
 double ThreadsCpuMs(const char* name);
 // Every thread's name and CPU time, one "name ms" line each (threads alike by name summed).

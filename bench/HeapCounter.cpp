@@ -3,10 +3,10 @@
 // glibc lets a program replace them; the wrappers hand the work to glibc's own allocator.
 #include "BenchKit.h"
 
+#include <malloc.h>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
-#include <malloc.h>
 
 extern "C" {
 void* __libc_malloc(size_t size);

@@ -20,6 +20,9 @@
 #include "platform/Chart.h"
 #include "shell/File.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QChartView>
 #include <QDir>
 #include <QEventLoop>
@@ -33,9 +36,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <cstdio>
 #include <map>
 #include <thread>
@@ -185,7 +185,8 @@ void TickCost()
         }
         std::printf("%-44s %7.3f ms CPU a tick\n", what, (ThreadCpuMs() - c0) / ticks);
     };
-    part("dashboard, the angle's number box alone", [&](int i) { p.Form->TPSAngle_numbox->setValue(moving(i) / 10.0); });
+    part("dashboard, the angle's number box alone",
+         [&](int i) { p.Form->TPSAngle_numbox->setValue(moving(i) / 10.0); });
     part("dashboard, the angle line alone", [&](int i) {
         platform::Chart* c = p.Form->TracksChart;
         c->BeginUpdate();
@@ -202,7 +203,8 @@ void TickCost()
     Report({"tick_dashboard_moving", dashMoving, "ms CPU", Goal::None, 0,
             QStringLiteral("one live-values tick with the angle moving, painting included, 400 ticks back to back "
                            "(the work itself, without waking up)")});
-    Report({"tick_dashboard_still", dashStill, "ms CPU", Goal::None, 0, QStringLiteral("the same with values that stand still")});
+    Report({"tick_dashboard_still", dashStill, "ms CPU", Goal::None, 0,
+            QStringLiteral("the same with values that stand still")});
     Report({"tick_log_page", logMoving, "ms CPU", Goal::None, 0, QStringLiteral("the same with the log page shown")});
 }
 
@@ -249,9 +251,10 @@ void WakeupFloor()
     ::close(fds[1]);
     Report({"floor_reader_wakeups", Median(reading), "% of a core", Goal::None, 0,
             QStringLiteral("a thread that only receives 19 bytes 50 times a second (median of 5 intervals)")});
-    Report({"floor_ui_ticks", Median(ui), "% of a core", Goal::None, 0,
-            QStringLiteral("the UI thread's event loop woken by an empty 100 ms timer (median of 5 intervals, %1 ticks)")
-                .arg(ticks)});
+    Report(
+        {"floor_ui_ticks", Median(ui), "% of a core", Goal::None, 0,
+         QStringLiteral("the UI thread's event loop woken by an empty 100 ms timer (median of 5 intervals, %1 ticks)")
+             .arg(ticks)});
 }
 
 // ---- 2. The stop after a 10-hour recording -----------------------------------------------------
@@ -306,7 +309,8 @@ void StopStall()
         PumpUntil([&] { return !reader || reader->Ended.load(); }, 10000);
     }
     Report({"stop_stall_10h", Median(stalls), "ms", Goal::AtMost, 50,
-            QStringLiteral("UI thread at the stop of a 10-hour recording, median of 3; ") + runs.join(QStringLiteral("; "))});
+            QStringLiteral("UI thread at the stop of a 10-hour recording, median of 3; ") +
+                runs.join(QStringLiteral("; "))});
 }
 
 // ---- 3. Saving during live data -----------------------------------------------------------------
@@ -387,9 +391,10 @@ void OpenMemory()
     const int64_t record = HeapInUse() - base;
     if (logger->SampleCount() != kTenHours) Fail(QStringLiteral("the log did not open"));
 
-    Report({"open_peak_replacing", static_cast<double>(peak - base) / static_cast<double>(record), "x record", Goal::AtMost,
-            1.3,
-            QStringLiteral("peak heap while a 10-hour log replaces another: %1 MB over a record of %2 MB (%3 bytes/sample)")
+    Report({"open_peak_replacing", static_cast<double>(peak - base) / static_cast<double>(record), "x record",
+            Goal::AtMost, 1.3,
+            QStringLiteral(
+                "peak heap while a 10-hour log replaces another: %1 MB over a record of %2 MB (%3 bytes/sample)")
                 .arg((peak - base) / 1e6, 0, 'f', 1)
                 .arg(record / 1e6, 0, 'f', 1)
                 .arg(static_cast<double>(record) / kTenHours, 0, 'f', 1)});
@@ -478,8 +483,8 @@ PanResult Pan(Program& p, int steps)
     } counter;
     counter.n = &paints;
     viewport->installEventFilter(&counter);
-    const auto button = p.Form->ChartLog->ScrollButton() == platform::Chart::MouseButton::Right ? Qt::RightButton
-                                                                                                 : Qt::LeftButton;
+    const auto button =
+        p.Form->ChartLog->ScrollButton() == platform::Chart::MouseButton::Right ? Qt::RightButton : Qt::LeftButton;
     QPointF at(viewport->width() * 0.7, viewport->height() / 2.0);
     QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), button, button, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &press);
@@ -495,7 +500,8 @@ PanResult Pan(Program& p, int steps)
         cpu.push_back(ThreadCpuMs() - c0);
         wall.push_back(WallMs() - w0);
     }
-    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), button, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), button, Qt::NoButton,
+                        Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &release);
     QCoreApplication::processEvents();
     viewport->removeEventFilter(&counter);
@@ -527,11 +533,12 @@ void PanLog()
                 .arg(all.wallMs, 0, 'f', 1)
                 .arg(all.paints)
                 .arg(all.moveMs, 0, 'f', 1)});
-    Report({"pan_default_view", plain.cpuMs, "ms/step", Goal::None, 0,
-            QStringLiteral("the same with the default series, no markers (wall %1 ms, %2 paints; the view's change %3 ms)")
-                .arg(plain.wallMs, 0, 'f', 1)
-                .arg(plain.paints)
-                .arg(plain.moveMs, 0, 'f', 1)});
+    Report(
+        {"pan_default_view", plain.cpuMs, "ms/step", Goal::None, 0,
+         QStringLiteral("the same with the default series, no markers (wall %1 ms, %2 paints; the view's change %3 ms)")
+             .arg(plain.wallMs, 0, 'f', 1)
+             .arg(plain.paints)
+             .arg(plain.moveMs, 0, 'f', 1)});
 }
 
 // ---- 6. Start-up to the first paint ---------------------------------------------------------------
@@ -589,7 +596,12 @@ QString Difference(const QImage& x, const QImage& y, int* count = nullptr)
             }
     if (count) *count = pixels;
     if (pixels == 0) return QStringLiteral("same");
-    return QStringLiteral("%1 pixels differ in (%2,%3) %4x%5").arg(pixels).arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
+    return QStringLiteral("%1 pixels differ in (%2,%3) %4x%5")
+        .arg(pixels)
+        .arg(box.x())
+        .arg(box.y())
+        .arg(box.width())
+        .arg(box.height());
 }
 
 void Shot(Program& p, const QString& dir, const QString& name)
@@ -597,7 +609,8 @@ void Shot(Program& p, const QString& dir, const QString& name)
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     // What the window shows (its backing store, after every partial repaint so far) and a fresh
     // rendering of the whole window: the two must not differ.
-    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(p.Form->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage shown =
+        QGuiApplication::primaryScreen()->grabWindow(p.Form->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
     const QImage fresh = p.Form->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     shown.save(QDir(dir).filePath(name + QStringLiteral(".png")));
     fresh.save(QDir(dir).filePath(name + QStringLiteral(".fresh.png")));
@@ -708,7 +721,8 @@ int RunChildren(const QStringList& names)
         std::map<QString, std::vector<QStringList>> figures;
         std::vector<QString> order;
         for (int run = 0; run < runs; ++run) {
-            std::printf("-- %s%s\n", qPrintable(name), runs > 1 ? qPrintable(QStringLiteral(" (run %1 of %2)").arg(run + 1).arg(runs)) : "");
+            std::printf("-- %s%s\n", qPrintable(name),
+                        runs > 1 ? qPrintable(QStringLiteral(" (run %1 of %2)").arg(run + 1).arg(runs)) : "");
             std::fflush(stdout);
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -727,12 +741,15 @@ int RunChildren(const QStringList& names)
         }
         for (const QString& figure : order) {
             std::vector<QStringList>& all = figures[figure];
-            std::sort(all.begin(), all.end(), [](const QStringList& a, const QStringList& b) { return a[2].toDouble() < b[2].toDouble(); });
+            std::sort(all.begin(), all.end(),
+                      [](const QStringList& a, const QStringList& b) { return a[2].toDouble() < b[2].toDouble(); });
             QStringList median = all[all.size() / 2];
             if (all.size() > 1) {
                 QStringList values;
                 for (const QStringList& f : all) values << f[2];
-                median[7] = QStringLiteral("median of %1 runs (%2); ").arg(all.size()).arg(values.join(QStringLiteral(", "))) + median[7];
+                median[7] =
+                    QStringLiteral("median of %1 runs (%2); ").arg(all.size()).arg(values.join(QStringLiteral(", "))) +
+                    median[7];
             }
             lines.push_back(median.join(QLatin1Char('|')));
         }

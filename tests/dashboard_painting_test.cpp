@@ -55,15 +55,20 @@ struct DashboardPainting : testsupport::WindowFixture {
     // The window as shown (every repaint so far, whole or in part) and a whole new painting of it.
     QImage Shown() const
     {
-        return QGuiApplication::primaryScreen()->grabWindow(Form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(Form->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     }
     QImage Fresh() const { return Form->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     // The chart's pixel column of an angle in degrees.
     int AngleColumn(double degrees) const
     {
-        return static_cast<int>(Form->TracksChart->view()->viewport()->mapFrom(Form->TracksChart,
-                                                                                 QPoint(static_cast<int>(Form->TracksChart->XToPixel(degrees)), 0))
-                                    .x());
+        return static_cast<int>(
+            Form->TracksChart->view()
+                ->viewport()
+                ->mapFrom(Form->TracksChart, QPoint(static_cast<int>(Form->TracksChart->XToPixel(degrees)), 0))
+                .x());
     }
 };
 
@@ -86,14 +91,16 @@ TEST_F(DashboardPainting, AMovedAngleRepaintsTheLinesTwoStripsAndStillValuesRepa
         EXPECT_TRUE(chart.contains(QPoint(before, chartViewport->height() / 2)));
         EXPECT_TRUE(chart.contains(QPoint(after, chartViewport->height() / 2)));
         for (const QRect& r : chart) EXPECT_LE(r.width(), 20) << "a strip, not the chart";
-        EXPECT_FALSE(chart.contains(QPoint((before + after) / 2, chartViewport->height() / 2))) << "nothing between them";
+        EXPECT_FALSE(chart.contains(QPoint((before + after) / 2, chartViewport->height() / 2)))
+            << "nothing between them";
         // Elsewhere only the angle's box, and what lies under it.
         const QRect box(Form->TPSAngle_numbox->mapTo(Form, QPoint(0, 0)), Form->TPSAngle_numbox->size());
         for (const auto& [widget, region] : log.regions) {
             auto* w = static_cast<QWidget*>(widget);
             if (w == chartViewport || w->window() != Form) continue;
             const QRegion onWindow = region.translated(w->mapTo(Form, QPoint(0, 0)));
-            EXPECT_TRUE((onWindow - box).isEmpty()) << w->objectName().toStdString() << " repainted outside the angle's box";
+            EXPECT_TRUE((onWindow - box).isEmpty())
+                << w->objectName().toStdString() << " repainted outside the angle's box";
         }
         EXPECT_FALSE(log.regions.count(Form->Out1_lbl)) << "an output that did not change is not repainted";
         EXPECT_FALSE(log.regions.count(Form->Out1Rect));

@@ -291,19 +291,35 @@ TEST_F(LogFiles, LongRecordsAreSavedAndOpenedWholeAcrossTheirBlocks)
 {
     const int n = 150000;  // more than two open blocks of 15-byte records, and of 8-byte ones
     for (int i = 0; i < n; ++i)
-        logger.AppendSample(SampleOf({.Converter = i & 0xFF, .Marker = i % 7 == 0 ? 100 : 0, .Enrichment = (i * 3) & 0xFF,
-                                      .Maf = (i / 5) & 0xFF, .Tps = (i / 11) & 0xFF, .Angle = i % 901, .O2 = (i * 7) & 0xFF,
-                                      .Corr = i % 300 - 150, .Iat = i % 60, .Ect = i % 90, .O2sm = (i / 3) & 0xFF,
+        logger.AppendSample(SampleOf({.Converter = i & 0xFF,
+                                      .Marker = i % 7 == 0 ? 100 : 0,
+                                      .Enrichment = (i * 3) & 0xFF,
+                                      .Maf = (i / 5) & 0xFF,
+                                      .Tps = (i / 11) & 0xFF,
+                                      .Angle = i % 901,
+                                      .O2 = (i * 7) & 0xFF,
+                                      .Corr = i % 300 - 150,
+                                      .Iat = i % 60,
+                                      .Ect = i % 90,
+                                      .O2sm = (i / 3) & 0xFF,
                                       .LogCorr = 40 - i % 81}));
-    const QByteArray expected = logger.ReadChannels(
-        [](const TLogChannels& c) { return datalog::Encode(c, datalog::RecordCount(c), 0, 0); });
+    const QByteArray expected =
+        logger.ReadChannels([](const TLogChannels& c) { return datalog::Encode(c, datalog::RecordCount(c), 0, 0); });
     logger.SaveLog(Path("long"));
     ASSERT_EQ(Contents(Path("long.log")).size(), expected.size());
     EXPECT_TRUE(Contents(Path("long.log")) == expected) << "the blocks make the same file as one piece";
 
     const QByteArray v1 = Contents(Path("long.log"));
-    const QByteArray marked = Hex("0a14" "4b76456c4f" "00" "0000" "02" "00000000") + QByteArray(9, '\x55');
-    const QByteArray bare = Hex("0a14" "000000000000000000000000" "00");
+    const QByteArray marked = Hex("0a14"
+                                  "4b76456c4f"
+                                  "00"
+                                  "0000"
+                                  "02"
+                                  "00000000") +
+                              QByteArray(9, '\x55');
+    const QByteArray bare = Hex("0a14"
+                                "000000000000000000000000"
+                                "00");
     QByteArray oldRecords;
     for (int i = 0; i < n; ++i) oldRecords += v1.mid(15 + 15 * i, 8);
     const struct {
@@ -328,11 +344,13 @@ TEST_F(LogFiles, LongRecordsAreSavedAndOpenedWholeAcrossTheirBlocks)
             for (std::size_t k = 0; k < got.LogChannels.size(); ++k) {
                 ASSERT_EQ(got.LogChannels[k].Size(), whole.Channels.LogChannels[k].Size()) << c.what;
                 for (std::size_t i = 0; i < got.LogChannels[k].Size(); ++i)
-                    ASSERT_EQ(got.LogChannels[k][i], whole.Channels.LogChannels[k][i]) << c.what << ", channel " << k << ", sample " << i;
+                    ASSERT_EQ(got.LogChannels[k][i], whole.Channels.LogChannels[k][i])
+                        << c.what << ", channel " << k << ", sample " << i;
             }
         });
         const bool cut = whole.Result == datalog::Decoded::Status::Cut;
-        EXPECT_EQ(dialogs.Messages(), cut ? QStringList{TKveloLog::CutLogText.arg(whole.Records)} : QStringList{}) << c.what;
+        EXPECT_EQ(dialogs.Messages(), cut ? QStringList{TKveloLog::CutLogText.arg(whole.Records)} : QStringList{})
+            << c.what;
         EXPECT_TRUE(logger.HasData) << c.what << ": drawn";
     }
 }
@@ -344,7 +362,12 @@ TEST_F(LogFiles, AFileLargerThanAnyLogIsRefusedBeforeItIsRead)
     Record({{.Converter = 9}, {.Converter = 8}});
     QFile big(Path("disk.img"));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-    big.write(Hex("0000" "4b76456c4f" "00" "0000" "01" "00000000"));
+    big.write(Hex("0000"
+                  "4b76456c4f"
+                  "00"
+                  "0000"
+                  "01"
+                  "00000000"));
     ASSERT_TRUE(big.resize(datalog::MaxFileBytes + 1));  // sparse: nothing is written to the disk
     big.close();
     EXPECT_EQ(datalog::MaxFileBytes, 15 + 15LL * 100 * 3600 * 50);

@@ -46,10 +46,12 @@ void EncodeRecords(const TLogChannels& Channels, std::size_t From, std::size_t T
     constexpr int Columns = 12;
     std::vector<int32_t> v(Block * Columns);
     const auto& c = Channels;
-    const TSampleChannel* columns[Columns] = {
-        &c[LogChannel::Converter], &c[LogChannel::Marker], &c[LogChannel::Enrichment], &c[LogChannel::MAF],
-        &c[LogChannel::TPS],       &c[RawChannel::TpsAngle], &c[LogChannel::O2],       &c[LogChannel::Corr],
-        &c[LogChannel::IAT],       &c[LogChannel::ECT],      &c[LogChannel::O2SM],     &c[LogChannel::LogCorr]};
+    const TSampleChannel* columns[Columns] = {&c[LogChannel::Converter],  &c[LogChannel::Marker],
+                                              &c[LogChannel::Enrichment], &c[LogChannel::MAF],
+                                              &c[LogChannel::TPS],        &c[RawChannel::TpsAngle],
+                                              &c[LogChannel::O2],         &c[LogChannel::Corr],
+                                              &c[LogChannel::IAT],        &c[LogChannel::ECT],
+                                              &c[LogChannel::O2SM],       &c[LogChannel::LogCorr]};
     Out.reserve(Out.size() + static_cast<qsizetype>((To > From ? To - From : 0) * RecordSize));
     for (std::size_t at = From; at < To; at += Block) {
         const std::size_t n = std::min(Block, To - at);
@@ -57,12 +59,22 @@ void EncodeRecords(const TLogChannels& Channels, std::size_t From, std::size_t T
         const auto value = [&](int k, std::size_t i) { return v[static_cast<std::size_t>(k) * Block + i]; };
         for (std::size_t i = 0; i < n; ++i) {
             const int32_t angle = value(5, i);
-            const auto magnitude = [](int32_t x) { return Low(static_cast<int32_t>(std::abs(static_cast<int64_t>(x)) & 0xFF)); };
-            const char r[RecordSize] = {Low(value(0, i)),  Low(value(1, i)), Low(value(2, i)),
-                                        Low(value(3, i)),  Low(value(4, i)), Low(angle >> 8),
-                                        Low(angle),        Low(value(6, i)), magnitude(value(7, i)),
+            const auto magnitude = [](int32_t x) {
+                return Low(static_cast<int32_t>(std::abs(static_cast<int64_t>(x)) & 0xFF));
+            };
+            const char r[RecordSize] = {Low(value(0, i)),
+                                        Low(value(1, i)),
+                                        Low(value(2, i)),
+                                        Low(value(3, i)),
+                                        Low(value(4, i)),
+                                        Low(angle >> 8),
+                                        Low(angle),
+                                        Low(value(6, i)),
+                                        magnitude(value(7, i)),
                                         static_cast<char>(value(7, i) < 0 ? 0x80 : 0x00),
-                                        Low(value(8, i)),  Low(value(9, i)), Low(value(10, i)),
+                                        Low(value(8, i)),
+                                        Low(value(9, i)),
+                                        Low(value(10, i)),
                                         magnitude(value(11, i)),
                                         static_cast<char>(value(11, i) < 0 ? 0x80 : 0x00)};
             Out.append(r, RecordSize);

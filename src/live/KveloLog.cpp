@@ -171,7 +171,8 @@ int32_t TKveloLog::TakeLiveSmoothing()
         TSampleChannel& smooth = Channels_[LogChannel::O2SM];
         // Live data leave O2SM at 0 throughout (no storage at all); the values smoothed beside it,
         // with the last 20 samples' zeros, take its place.
-        if (!s.Taken && s.Values.Size() == (n >= 20 ? n - 20 : 0) && smooth.Size() == n && smooth.BytesPerValue() == 0) {
+        if (!s.Taken && s.Values.Size() == (n >= 20 ? n - 20 : 0) && smooth.Size() == n &&
+            smooth.BytesPerValue() == 0) {
             while (s.Values.Size() < n) s.Values.Append(0);
             std::swap(smooth, s.Values);
             s.Values.Clear();

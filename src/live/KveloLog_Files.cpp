@@ -122,7 +122,8 @@ void TKveloLog::OpenLog(const QString& FileName)
             break;
         }
         const auto whole = static_cast<std::size_t>(block.size() / recordBytes);
-        datalog::DecodeRecords(reinterpret_cast<const uint8_t*>(block.constData()), whole, layout.RecordBytes, channels);
+        datalog::DecodeRecords(reinterpret_cast<const uint8_t*>(block.constData()), whole, layout.RecordBytes,
+                               channels);
         records += whole;
         if (block.size() < blockBytes) {
             cut = block.size() % recordBytes != 0;

@@ -3,9 +3,9 @@
 #include "platform/Timer.h"
 
 #include <QCategoryAxis>
-#include <QCoreApplication>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
@@ -16,8 +16,8 @@
 #include <QPainter>
 #include <QPen>
 #include <QRubberBand>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -622,7 +622,8 @@ Chart::OverlayGeometry Chart::OverlayPlacement(const Series& s) const
     g.device = QTransform::fromTranslate(plot.x(), plot.y()) * chart()->sceneTransform() * view_->viewportTransform();
     const QPointF at = plot.topLeft();
     const double x1 = at.x() - int(at.x()), y1 = at.y() - int(at.y());
-    const double x2 = (plot.width() + 0.5) - int(plot.width() + 0.5), y2 = (plot.height() + 0.5) - int(plot.height() + 0.5);
+    const double x2 = (plot.width() + 0.5) - int(plot.width() + 0.5),
+                 y2 = (plot.height() + 0.5) - int(plot.height() + 0.5);
     g.clip = QRectF(QPointF(0, 0), plot.size()).adjusted(-x1, -y1, std::max(x1, x2), std::max(y1, y2));
     // What the line covers: its points, its caps and its antialiased edges, inside the clip.
     const double reach = s.line->pen().widthF() + 2;
@@ -680,7 +681,9 @@ void Chart::PaintView(QPaintEvent* event, const std::function<void()>& paintChar
         for (const QRect& r : region) {
             p.setClipRect(r);
             if (ratio == 1.0) p.drawImage(r.topLeft(), overlayBack_, r);
-            else p.drawImage(QRectF(r), overlayBack_, QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+            else
+                p.drawImage(QRectF(r), overlayBack_,
+                            QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
         }
     } else {
         paintCharts();

@@ -10,11 +10,11 @@
 
 #include "platform/ChartMath.h"
 
-#include <QList>
 #include <QImage>
+#include <QList>
+#include <QPointF>
 #include <QRegion>
 #include <QTransform>
-#include <QPointF>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -178,7 +178,7 @@ private:
     void ApplyTicks(Axis axis);
     void ApplyLegendEntry(const Series& s);
     void ApplyGradient();
-    void Changed();          // data changed: automatic ranges, then draw what changed
+    void Changed();  // data changed: automatic ranges, then draw what changed
     void FitAutomatic();
     void SetView(const chartmath::View& v);
     void Draw();
@@ -187,10 +187,10 @@ private:
     // ---- overlay series (painted by the view, see SetOverlay) ----
     friend class ChartView;
     struct OverlayGeometry {
-        QTransform device;       // from the plot's own pixels to the viewport's
-        QRectF clip;             // in the plot's own pixels
-        QList<QPointF> points;   // in the plot's own pixels
-        QRectF rect;             // what the drawing covers, in the viewport's pixels
+        QTransform device;      // from the plot's own pixels to the viewport's
+        QRectF clip;            // in the plot's own pixels
+        QList<QPointF> points;  // in the plot's own pixels
+        QRectF rect;            // what the drawing covers, in the viewport's pixels
     };
     OverlayGeometry OverlayPlacement(const Series& s) const;
     // Repaints where the overlay was and is; alone: nothing else changed.
@@ -199,7 +199,7 @@ private:
     // overlays over it.
     void PaintView(QPaintEvent* event, const std::function<void()>& paintCharts);
     void PaintOverlays(QPainter& painter) const;
-    void Settle();          // lays the chart out at once after its view changed
+    void Settle();  // lays the chart out at once after its view changed
     void UpdateTimeLabels();
     MouseButton ButtonOf(int qtButton) const;
 
@@ -220,7 +220,7 @@ private:
         bool markers = false;
         QString legendText;
         bool legendEntry = true;
-        bool dirty = true;  // data changed since the series was last handed to Qt Charts
+        bool dirty = true;     // data changed since the series was last handed to Qt Charts
         QList<QPointF> shown;  // what Qt Charts holds
         bool overlay = false;
         QRectF overlayRect;  // where it was drawn last, in the viewport's pixels

@@ -7,7 +7,8 @@ namespace platform {
 
 FileSaveResult SaveFileWhole(const QString& FileName, const QByteArray& Bytes)
 {
-    return SaveFileInPieces(FileName, [&Bytes](const std::function<bool(const QByteArray&)>& piece) { return piece(Bytes); });
+    return SaveFileInPieces(FileName,
+                            [&Bytes](const std::function<bool(const QByteArray&)>& piece) { return piece(Bytes); });
 }
 
 FileSaveResult SaveFileInPieces(const QString& FileName,

@@ -202,8 +202,8 @@ void TTabbedForm::ShowLiveValues()
 
     // Every component is touched only when what it shows changes, so a tick whose values
     // stand still paints nothing, and a moved value repaints only its own component.
-    const double angle = std::clamp(platform::RoundHalfEven(tps / 10.0, 1), TPSAngle_numbox->minimum(),
-                                    TPSAngle_numbox->maximum());
+    const double angle =
+        std::clamp(platform::RoundHalfEven(tps / 10.0, 1), TPSAngle_numbox->minimum(), TPSAngle_numbox->maximum());
     if (TPSAngle_numbox->value() != angle) TPSAngle_numbox->setValue(angle);
     if (TracksChart && TracksChart->SeriesCount() > TracksSeries::Angle) {
         // The angle line: a vertical line at the angle shown; when it moves, the chart
@@ -223,7 +223,8 @@ void TTabbedForm::ShowLiveValues()
     // The bar rises from the bottom of its frame.
     const double frame = Throttle_rect->height();
     const int barHeight = std::max(0, static_cast<int>(std::lround(frame / 900.0 * tps)));
-    const QRect bar(ThrottleMeter_rect->x(), static_cast<int>(frame) - barHeight, ThrottleMeter_rect->width(), barHeight);
+    const QRect bar(ThrottleMeter_rect->x(), static_cast<int>(frame) - barHeight, ThrottleMeter_rect->width(),
+                    barHeight);
     if (ThrottleMeter_rect->geometry() != bar) ThrottleMeter_rect->setGeometry(bar);
 
     SetCaption(Out1_lbl, Volts(out1, 1024.0));
