@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <deque>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -143,6 +144,8 @@ void ConverterEmulator::Attach(int fd)
 
 void ConverterEmulator::Serve(int fd, int index, uint64_t dropGeneration)
 {
+    // Named, so that a measurement of the program's CPU time can leave the converter out.
+    pthread_setname_np(pthread_self(), "emulator");
     Session s;
     s.Fd = fd;
     s.Index = index;
