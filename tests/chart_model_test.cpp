@@ -196,6 +196,48 @@ TEST_F(ChartModel, OnlyTheVisibleSpanIsDrawnAndTheStoredDataStayWhole)
     EXPECT_LE(chart.DrawnPointCount(line), 4 * 400 + 2);
 }
 
+TEST_F(ChartModel, ASwitchedOffSeriesHandsQtChartsNothingAndGetsItsPointsBack)
+{
+    const int drawn = chart.DrawnPointCount(line);
+    ASSERT_GT(drawn, 0);
+    chart.SetSeriesActive(line, false);
+    EXPECT_EQ(chart.DrawnPointCount(line), 0) << "nothing to lay out while the view moves";
+    EXPECT_EQ(chart.PointCount(line), 101) << "the data stay";
+    chart.ScrollByPixels(-30, 0);
+    chart.SetSeriesActive(line, true);
+    EXPECT_GT(chart.DrawnPointCount(line), 0);
+    chart.ScrollByPixels(30, 0);
+    EXPECT_EQ(chart.DrawnPointCount(line), drawn);
+}
+
+// A moved view (a pan step, say) changes the axes' labels, and Qt Charts lays the chart out again
+// later: laid out at once, the step costs one paint of the chart, not two.
+TEST_F(ChartModel, EachStepOfAPanIsPaintedOnce)
+{
+    chart.SetTimeLabels(true);
+    const int second = chart.AddLineSeries("Second", 0xFF00FF00, 2);
+    chart.BeginUpdate();
+    for (int i = 0; i <= 100; ++i) chart.AddPoint(second, i * 600.0, (i * 7) % 10);
+    chart.EndUpdate();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    struct Count : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } count;
+    chart.view()->viewport()->installEventFilter(&count);
+    for (int step = 0; step < 6; ++step) {
+        count.paints = 0;
+        chart.ScrollByPixels(-7, 0);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_EQ(count.paints, 1) << "step " << step;
+    }
+    chart.view()->viewport()->removeEventFilter(&count);
+}
+
 TEST_F(ChartModel, DragsZoomOrScrollByTheButtonsAndGesturesReachTheHandler)
 {
     std::vector<int> gestures;

@@ -284,6 +284,100 @@ TEST_F(LogFiles, AFileThatCannotBeReplacedOrWrittenIsReportedAndTheOldOneStays)
         << "no temporary file is left";
 }
 
+// A record long enough to be saved and opened in several blocks (the save copies a few thousand
+// samples at a time, the open reads a megabyte at a time): every sample comes through, in order,
+// in every layout, whole or cut.
+TEST_F(LogFiles, LongRecordsAreSavedAndOpenedWholeAcrossTheirBlocks)
+{
+    const int n = 150000;  // more than two open blocks of 15-byte records, and of 8-byte ones
+    for (int i = 0; i < n; ++i)
+        logger.AppendSample(SampleOf({.Converter = i & 0xFF,
+                                      .Marker = i % 7 == 0 ? 100 : 0,
+                                      .Enrichment = (i * 3) & 0xFF,
+                                      .Maf = (i / 5) & 0xFF,
+                                      .Tps = (i / 11) & 0xFF,
+                                      .Angle = i % 901,
+                                      .O2 = (i * 7) & 0xFF,
+                                      .Corr = i % 300 - 150,
+                                      .Iat = i % 60,
+                                      .Ect = i % 90,
+                                      .O2sm = (i / 3) & 0xFF,
+                                      .LogCorr = 40 - i % 81}));
+    const QByteArray expected =
+        logger.ReadChannels([](const TLogChannels& c) { return datalog::Encode(c, datalog::RecordCount(c), 0, 0); });
+    logger.SaveLog(Path("long"));
+    ASSERT_EQ(Contents(Path("long.log")).size(), expected.size());
+    EXPECT_TRUE(Contents(Path("long.log")) == expected) << "the blocks make the same file as one piece";
+
+    const QByteArray v1 = Contents(Path("long.log"));
+    const QByteArray marked = Hex("0a14"
+                                  "4b76456c4f"
+                                  "00"
+                                  "0000"
+                                  "02"
+                                  "00000000") +
+                              QByteArray(9, '\x55');
+    const QByteArray bare = Hex("0a14"
+                                "000000000000000000000000"
+                                "00");
+    QByteArray oldRecords;
+    for (int i = 0; i < n; ++i) oldRecords += v1.mid(15 + 15 * i, 8);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"version 1", v1},
+        {"version 1 cut", v1.left(v1.size() - 4)},
+        {"marked older layout", marked + oldRecords},
+        {"marked older layout cut", marked + oldRecords + "abc"},
+        {"no marker", bare + oldRecords},
+    };
+    for (const auto& c : cases) {
+        dialogs.Clear();
+        Write(Path("case.log"), c.bytes);
+        logger.OpenLog(Path("case.log"));
+        const datalog::Decoded whole = datalog::Decode(c.bytes);
+        logger.ReadChannels([&](const TLogChannels& got) {
+            ASSERT_EQ(got.Samples(), whole.Records) << c.what;
+            for (std::size_t k = 0; k < got.RawChannels.size(); ++k)
+                ASSERT_EQ(got.RawChannels[k].Size(), whole.Channels.RawChannels[k].Size()) << c.what;
+            for (std::size_t k = 0; k < got.LogChannels.size(); ++k) {
+                ASSERT_EQ(got.LogChannels[k].Size(), whole.Channels.LogChannels[k].Size()) << c.what;
+                for (std::size_t i = 0; i < got.LogChannels[k].Size(); ++i)
+                    ASSERT_EQ(got.LogChannels[k][i], whole.Channels.LogChannels[k][i])
+                        << c.what << ", channel " << k << ", sample " << i;
+            }
+        });
+        const bool cut = whole.Result == datalog::Decoded::Status::Cut;
+        EXPECT_EQ(dialogs.Messages(), cut ? QStringList{TKveloLog::CutLogText.arg(whole.Records)} : QStringList{})
+            << c.what;
+        EXPECT_TRUE(logger.HasData) << c.what << ": drawn";
+    }
+}
+
+// A file larger than a log of 100 hours is not read at all: a disk image picked by mistake must not
+// fill the memory. The record loaded before stays.
+TEST_F(LogFiles, AFileLargerThanAnyLogIsRefusedBeforeItIsRead)
+{
+    Record({{.Converter = 9}, {.Converter = 8}});
+    QFile big(Path("disk.img"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(Hex("0000"
+                  "4b76456c4f"
+                  "00"
+                  "0000"
+                  "01"
+                  "00000000"));
+    ASSERT_TRUE(big.resize(datalog::MaxFileBytes + 1));  // sparse: nothing is written to the disk
+    big.close();
+    EXPECT_EQ(datalog::MaxFileBytes, 15 + 15LL * 100 * 3600 * 50);
+
+    logger.TooLargeText = QStringLiteral("too large: %1, %2 MB");
+    logger.OpenLog(Path("disk.img"));
+    EXPECT_EQ(dialogs.Messages(), QStringList{QStringLiteral("too large: %1, 270 MB").arg(Path("disk.img"))});
+    EXPECT_EQ(Channel(LogChannel::Converter), (std::vector<int32_t>{9, 8}));
+}
+
 TEST_F(LogFiles, SmoothedO2IsTheCentredMeanOfFortySamples)
 {
     struct Case {

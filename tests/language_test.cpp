@@ -1,6 +1,7 @@
 // The language switch: every language-dependent text in Russian and English, both ways, the unit
 // lists, the hot-key help, the prompt folder and the defaults notice.
 #include "shell/Language.h"
+#include "live/KveloLog.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractButton>
@@ -98,6 +99,9 @@ struct Language : testsupport::WindowFixture {
         EXPECT_EQ(Find<QComboBox>("ComboBoxO2Output")->currentIndex(), -1);
         EXPECT_EQ(Form->SoundFolder, english ? "Sound/Ru/en" : "Sound/Ru/");
         EXPECT_EQ(LangDefaults, english ? "Defaults" : "Значения по умолчанию");
+        EXPECT_TRUE(
+            Form->Logger->TooLargeText.contains(english ? "is larger than any data log" : "больше любого журнала"))
+            << "the refusal of a file too large to be a log";
         EXPECT_EQ(Form->Lang_txt->text(), english ? "En" : "Ru");
 
         const QStringList help = Form->Memo1->toPlainText().split('\n');

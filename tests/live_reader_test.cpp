@@ -512,6 +512,31 @@ TEST_F(LiveConverter, EveryGoodFrameOfAStreamWithCorruptedFramesIsKept)
     EXPECT_EQ(kept, expected) << "every frame between two corrupted ones is in the record";
 }
 
+// O2 is smoothed while the samples arrive; what the stop hands over must be the centred mean of
+// 40 samples at every index the stop smooths (30 .. n - 21), and 0 elsewhere.
+TEST_F(LiveConverter, TheO2SmoothedWhileRecordingIsTheMeanOfFortySamplesAtEveryIndex)
+{
+    Connect();
+    Start();
+    ASSERT_TRUE(WaitSamples(400));  // the emulator's O2 saws from 100 to 149 every 200 frames
+    BusMessage stop{BusLiveStop};
+    bus.Broadcast(&stop);
+    ASSERT_TRUE(kit::PumpUntil([&] { return logger->Thread->Ended.load(); }, 10000));
+    const std::size_t n = static_cast<std::size_t>(logger->WindowEnd) + 20;  // the record as the stop saw it
+    logger->ReadChannels([n](const TLogChannels& c) {
+        ASSERT_GE(c.Samples(), n);
+        for (std::size_t e = 0; e < n; ++e) {
+            int32_t expected = 0;
+            if (e >= 30 && e + 20 < n) {
+                int32_t sum = 0;
+                for (std::size_t k = e - 20; k < e + 20; ++k) sum += c[LogChannel::O2][k];
+                expected = sum / 40;
+            }
+            ASSERT_EQ(c[LogChannel::O2SM][e], expected) << "at " << e << " of " << n;
+        }
+    });
+}
+
 TEST_F(LiveConverter, AConverterThatStillStreamsIsStoppedBeforeTheDrainSoTheStartReturns)
 {
     emu::ConverterEmulator::Faults faults;

@@ -25,11 +25,31 @@ constexpr int OldRecordSize = 8;
 constexpr char FileMarker[] = "KvElO";
 constexpr int FormatVersion = 1;
 
+// The largest file the program can have written: 100 hours of samples at 50 a second. A larger
+// file is not a data log (a disk image picked by mistake, say) and is not read.
+constexpr int64_t MaxLogHours = 100;
+constexpr int64_t MaxFileBytes = HeaderSize + RecordSize * MaxLogHours * 3600 * 50;
+
 // The saved records: the shortest of the twelve channels a record is built from.
 std::size_t RecordCount(const TLogChannels& Channels);
 
 // The header and the first Records records of the channels.
 QByteArray Encode(const TLogChannels& Channels, std::size_t Records, int32_t TpsCalMin, int32_t TpsCalMax);
+// The same in pieces: the header, and the records of samples From .. To - 1 appended to Out.
+QByteArray EncodeHeader(int32_t TpsCalMin, int32_t TpsCalMax);
+void EncodeRecords(const TLogChannels& Channels, std::size_t From, std::size_t To, QByteArray& Out);
+
+// What the first HeaderSize bytes of a file say: the calibration bounds and the layout.
+struct Layout {
+    int32_t TpsCalMin = 0;
+    int32_t TpsCalMax = 0;
+    bool Marked = false;
+    int HeaderBytes = HeaderSize;  // the records start here
+    int RecordBytes = RecordSize;
+};
+Layout ReadLayout(const uint8_t* Header);
+// Appends Count records of RecordBytes bytes each to the channels.
+void DecodeRecords(const uint8_t* Bytes, std::size_t Count, int RecordBytes, TLogChannels& Channels);
 
 struct Decoded {
     enum class Status {

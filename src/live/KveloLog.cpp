@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 constexpr int LiveIntervalMs = 100;
@@ -98,10 +100,10 @@ void TKveloLog::StopLog()
     Recording = false;
     if (!HasData) return;
 
-    const int32_t n = static_cast<int32_t>(SampleCount());
+    // O2SM over samples 30 .. n - 21, as SmoothO2(30, n - 20) gives it: smoothed while recording.
+    const int32_t n = TakeLiveSmoothing();
     WindowStart = 0;
     WindowEnd = n - 20;
-    SmoothO2(30, n - 20);
     SetViewStep(n - 20);
     DrawWindow(ViewStep);
 }
@@ -127,12 +129,60 @@ void TKveloLog::ClearChannels()
 {
     std::lock_guard lock(ChannelsMutex_);
     Channels_.Clear();
+    ResetLiveSmoothing();
+}
+
+void TKveloLog::ResetLiveSmoothing()
+{
+    liveSmoothing_.Values.Clear();
+    liveSmoothing_.Window.fill(0);
+    liveSmoothing_.Sum = 0;
+    liveSmoothing_.Taken = false;
 }
 
 void TKveloLog::AppendSample(const TLogSample& Sample)
 {
     std::lock_guard lock(ChannelsMutex_);
+    const std::size_t k = Channels_.Samples();  // the new sample's index
     Channels_.Append(Sample);
+
+    // With this sample, O2SM[k - 20] is settled: the mean of its window O2[k - 40] .. O2[k - 1]
+    // (a signed 32-bit sum, divided in floating point and truncated) from index 30 on, else 0.
+    // The smoothed values run 20 samples behind the record.
+    auto& s = liveSmoothing_;
+    if (s.Taken) return;
+    if (s.Values.Size() != (k >= 20 ? k - 20 : 0)) {
+        s.Taken = true;  // a record not built sample by sample: the stop smooths it itself
+        return;
+    }
+    if (k >= 20) s.Values.Append(k >= 50 ? static_cast<int32_t>(std::trunc(static_cast<int32_t>(s.Sum) / 40.0)) : 0);
+    const int32_t o2 = Sample.Log[static_cast<std::size_t>(LogChannel::O2)];
+    int32_t& slot = s.Window[k % s.Window.size()];
+    s.Sum += static_cast<int64_t>(o2) - (k >= s.Window.size() ? slot : 0);
+    slot = o2;
+}
+
+int32_t TKveloLog::TakeLiveSmoothing()
+{
+    {
+        std::lock_guard lock(ChannelsMutex_);
+        const std::size_t n = Channels_.Samples();
+        auto& s = liveSmoothing_;
+        TSampleChannel& smooth = Channels_[LogChannel::O2SM];
+        // Live data leave O2SM at 0 throughout (no storage at all); the values smoothed beside it,
+        // with the last 20 samples' zeros, take its place.
+        if (!s.Taken && s.Values.Size() == (n >= 20 ? n - 20 : 0) && smooth.Size() == n &&
+            smooth.BytesPerValue() == 0) {
+            while (s.Values.Size() < n) s.Values.Append(0);
+            std::swap(smooth, s.Values);
+            s.Values.Clear();
+            s.Taken = true;
+            return static_cast<int32_t>(n);
+        }
+    }
+    const auto n = static_cast<int32_t>(SampleCount());
+    SmoothO2(30, n - 20);
+    return n;
 }
 
 std::size_t TKveloLog::SampleCount() const
@@ -150,10 +200,17 @@ void TKveloLog::SmoothO2(int32_t Start, int32_t End)
     // Every index read lies inside the channels; a shorter channel ends the pass.
     const int64_t last = std::min<int64_t>({static_cast<int64_t>(End), static_cast<int64_t>(o2.Size()) - 19,
                                             static_cast<int64_t>(smooth.Size())});
+    if (last <= Start) return;
+    // The values the windows read, O2[Start - 20] .. O2[last + 18], and a running sum over them.
+    const auto from = static_cast<std::size_t>(Start - 20);
+    std::vector<int32_t> v(static_cast<std::size_t>(last + 19) - from);
+    o2.CopyTo(from, v.size(), v.data());
+    int64_t sum = 0;
+    for (std::size_t i = 0; i < 40; ++i) sum += v[i];
     for (int64_t e = Start; e < last; ++e) {
-        int32_t sum = 0;
-        for (int64_t k = e - 20; k <= e + 19; ++k) sum += o2[static_cast<std::size_t>(k)];
-        smooth.Set(static_cast<std::size_t>(e), static_cast<int32_t>(std::trunc(sum / 40.0)));
+        smooth.Set(static_cast<std::size_t>(e), static_cast<int32_t>(std::trunc(static_cast<int32_t>(sum) / 40.0)));
+        const auto at = static_cast<std::size_t>(e) - from;  // index of O2[e] in v
+        if (e + 1 < last) sum += static_cast<int64_t>(v[at + 20]) - v[at - 20];
     }
 }
 

@@ -12,6 +12,7 @@
 #include "common/Kvelobroadcaster.h"
 
 #include <QString>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -56,7 +57,8 @@ public:
     // failed drain or send raises to the sender of BusLiveStart.
     void StartLog(const LiveStartMessage& Message);
     // Stops the live timer and the reader, sends CmdStop, smooths O2 and draws the log charts.
-    // A failed send raises to the sender of BusLiveStop.
+    // A failed send raises to the sender of BusLiveStop. The smoothing was done as the samples
+    // came, so the stop costs the same whatever the length of the recording.
     void StopLog();
     // Live data runs: from a live start until its stop and the end of its reader. Unlike the
     // transport's PortIdle, which the reader gives back between frames, this holds for the whole
@@ -77,7 +79,9 @@ public:
         std::lock_guard lock(ChannelsMutex_);
         return Reader(static_cast<const TLogChannels&>(Channels_));
     }
-    // The reader's append: one whole sample under the lock.
+    // The reader's append: one whole sample under the lock. It also smooths O2 as far as the
+    // samples allow (each sample completes the window of the one 20 before it), beside the
+    // channels, for the stop to take.
     void AppendSample(const TLogSample& Sample);
     std::size_t SampleCount() const;
 
@@ -97,10 +101,15 @@ public:
 
     // ---- data log files ---------------------------------------------------------------------
     // Writes the recorded samples; nothing without a sample. ".log" is added unless the name
-    // ends with it. The old file is replaced only once the new one is complete.
+    // ends with it. The old file is replaced only once the new one is complete. During live data
+    // the samples recorded when the save begins are written, a block at a time, each copied
+    // under the lock and written outside it, so that the reader never waits long for it.
     void SaveLog(const QString& FileName);
-    // Reads a data log into the channels and draws it. A file that cannot be read, or that is
-    // not a data log, is reported and the record loaded before stays.
+    // Reads a data log into the channels and draws it. A file that cannot be opened, that is
+    // larger than any log the program writes, or that is not a data log, is reported before
+    // anything is read and the record loaded before stays. Otherwise the record loaded before
+    // goes first and the file is read a block at a time, so that opening needs little more
+    // memory than the record it leaves.
     void OpenLog(const QString& FileName);
 
     // ---- members ------------------------------------------------------------------------------
@@ -152,6 +161,9 @@ public:
     static const QString OpenWhileRecordingText;
     static const QString CannotDeleteText;
     static const QString NoPermissionText;
+    // The refusal of a file larger than any data log (%1: the file, %2: its size in MB); the
+    // window's language sets it.
+    QString TooLargeText;
 
     // ---- log charts: drawing side ---------------------------------------------------------------
     // Styles both charts, makes the series and their toggle buttons, takes ChartLog's presses.
@@ -174,6 +186,20 @@ private:
     // The chart steps that the log charts fill in.
     void FillSeries(int32_t From, int32_t To, int32_t Step);
 
+    // Hands the smoothing done during live data over to O2SM when it covers the record; returns
+    // the record's length (under the lock, so both agree). Otherwise smooths there and then.
+    int32_t TakeLiveSmoothing();
+    void ResetLiveSmoothing();
+
     mutable std::mutex ChannelsMutex_;
     TLogChannels Channels_;
+
+    // O2 smoothed as the samples arrive, 20 samples behind the record (0 where no window fits),
+    // the last 40 O2 values and their sum. Guarded by the channels' lock.
+    struct {
+        TSampleChannel Values;
+        std::array<int32_t, 40> Window{};
+        int64_t Sum = 0;
+        bool Taken = false;  // handed over; nothing more until the next record
+    } liveSmoothing_;
 };

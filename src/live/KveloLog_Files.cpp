@@ -5,6 +5,7 @@
 #include "platform/FileSave.h"
 
 #include <QFile>
+#include <algorithm>
 
 const QString TKveloLog::NotALogText = QStringLiteral(
     "The file is not a data log.\n\n"
@@ -22,14 +23,21 @@ const QString TKveloLog::CannotDeleteText = QStringLiteral("Can't delete file be
 const QString TKveloLog::NoPermissionText =
     QStringLiteral("Error: You don't have permissions to write files in this directory.");
 
+namespace {
+// Samples a save copies under the lock at a time (well under a millisecond's work), and bytes an
+// open reads at a time.
+constexpr std::size_t SaveBlockSamples = 4096;
+constexpr qint64 OpenBlockBytes = 1 << 20;
+}  // namespace
+
 void TKveloLog::SaveLog(const QString& FileName)
 {
-    // The whole samples recorded so far, taken at once.
-    QByteArray bytes;
+    // The whole samples recorded when the save begins. The reader only appends, so they stay
+    // as they are while the save goes on.
+    std::size_t records = 0;
     const bool empty = ReadChannels([&](const TLogChannels& c) {
-        if (c[LogChannel::Converter].Empty()) return true;
-        bytes = datalog::Encode(c, datalog::RecordCount(c), TpsCalMin, TpsCalMax);
-        return false;
+        records = datalog::RecordCount(c);
+        return c[LogChannel::Converter].Empty();
     });
     if (empty) return;
 
@@ -38,7 +46,18 @@ void TKveloLog::SaveLog(const QString& FileName)
 
     // The old file goes only when the new one is complete.
     using Status = platform::FileSaveResult::Status;
-    const platform::FileSaveResult saved = platform::SaveFileWhole(name, bytes);
+    const platform::FileSaveResult saved =
+        platform::SaveFileInPieces(name, [&](const std::function<bool(const QByteArray&)>& write) {
+            if (!write(datalog::EncodeHeader(TpsCalMin, TpsCalMax))) return false;
+            QByteArray block;
+            for (std::size_t from = 0; from < records; from += SaveBlockSamples) {
+                block.clear();
+                const std::size_t to = std::min(records, from + SaveBlockSamples);
+                ReadChannels([&](const TLogChannels& c) { datalog::EncodeRecords(c, from, to, block); });
+                if (!write(block)) return false;
+            }
+            return true;
+        });
     switch (saved.Result) {
     case Status::Saved: break;
     case Status::CannotReplace: platform::ShowMessage(CannotDeleteText); return;
@@ -60,33 +79,76 @@ void TKveloLog::OpenLog(const QString& FileName)
         platform::ShowMessage(CannotOpenText.arg(FileName, file.errorString()));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    // Nothing of a file larger than any log the program writes is read.
+    if (file.size() > datalog::MaxFileBytes) {
+        const QString size = QString::number(static_cast<double>(file.size()) / 1e6, 'f', 0);
+        platform::ShowMessage(TooLargeText.isEmpty() ? CannotOpenText.arg(FileName, size + QStringLiteral(" MB"))
+                                                     : TooLargeText.arg(FileName, size));
+        return;
+    }
+    const auto readError = [&] { return file.error() != QFileDevice::NoError; };
+    uint8_t header[datalog::OldHeaderSize] = {};
+    const qint64 got = file.read(reinterpret_cast<char*>(header), datalog::HeaderSize);
+    if (readError()) {
         platform::ShowMessage(CannotOpenText.arg(FileName, file.errorString()));
         return;
     }
-    file.close();
-
-    // A file that is not a log leaves the record loaded before; a cut one gives its whole
-    // records and says so.
-    datalog::Decoded log = datalog::Decode(bytes);
-    if (log.Result == datalog::Decoded::Status::NotALog) {
+    // A file that is not a log leaves the record loaded before.
+    if (got < datalog::HeaderSize) {
         platform::ShowMessage(NotALogText);
         return;
     }
+    const datalog::Layout layout = datalog::ReadLayout(header);
+    bool cut = false;
+    if (layout.HeaderBytes > datalog::HeaderSize) {
+        const qint64 rest = layout.HeaderBytes - datalog::HeaderSize;
+        cut = file.read(reinterpret_cast<char*>(header) + datalog::HeaderSize, rest) < rest;
+    }
+
+    // The record loaded before goes now, so that it and the new one are never held together;
+    // the file then comes a block at a time (a block holds whole records only).
     HasData = false;
+    ClearChannels();
+    TLogChannels channels;
+    std::size_t records = 0;
+    const qint64 recordBytes = layout.RecordBytes;
+    const qint64 blockBytes = OpenBlockBytes / recordBytes * recordBytes;
+    QByteArray block;
+    QString failure;
+    while (!cut) {
+        block = file.read(blockBytes);
+        if (readError()) {
+            failure = CannotOpenText.arg(FileName, file.errorString());
+            break;
+        }
+        const auto whole = static_cast<std::size_t>(block.size() / recordBytes);
+        datalog::DecodeRecords(reinterpret_cast<const uint8_t*>(block.constData()), whole, layout.RecordBytes,
+                               channels);
+        records += whole;
+        if (block.size() < blockBytes) {
+            cut = block.size() % recordBytes != 0;
+            break;
+        }
+    }
+    block = QByteArray();
+    file.close();
     {
         std::lock_guard lock(ChannelsMutex_);
-        Channels_ = std::move(log.Channels);
+        Channels_ = std::move(channels);
     }
-    TpsCalMin = log.TpsCalMin;
-    TpsCalMax = log.TpsCalMax;
+    // What was read before a failure stays in the channels, undrawn.
+    if (!failure.isEmpty()) {
+        platform::ShowMessage(failure);
+        return;
+    }
+    TpsCalMin = layout.TpsCalMin;
+    TpsCalMax = layout.TpsCalMax;
     LogFileName = FileName;
 
-    const int32_t n = static_cast<int32_t>(log.Records);
+    const auto n = static_cast<int32_t>(records);
     WindowStart = 0;
     WindowEnd = n - 20;
     SetViewStep(n - 20);
     DrawWindow(ViewStep);
-    if (log.Result == datalog::Decoded::Status::Cut) platform::ShowMessage(CutLogText.arg(n));
+    if (cut) platform::ShowMessage(CutLogText.arg(n));
 }

@@ -31,6 +31,21 @@ int32_t TSampleChannel::operator[](std::size_t Index) const
         values_);
 }
 
+void TSampleChannel::CopyTo(std::size_t From, std::size_t Count, int32_t* Out) const
+{
+    std::visit(
+        [&](const auto& values) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(values)>, std::monostate>) {
+                std::fill(Out, Out + Count, 0);
+            } else {
+                const auto first = values.begin() + static_cast<std::ptrdiff_t>(From);
+                std::transform(first, first + static_cast<std::ptrdiff_t>(Count), Out,
+                               [](auto v) { return static_cast<int32_t>(v); });
+            }
+        },
+        values_);
+}
+
 void TSampleChannel::Widen(int32_t Value)
 {
     // The range only grows (it always includes 0), so the new form holds every earlier value.
@@ -55,6 +70,11 @@ void TSampleChannel::Widen(int32_t Value)
 
 void TSampleChannel::Append(int32_t Value)
 {
+    // Most channels of live data stay 0 throughout: they only count.
+    if (Value == 0 && values_.index() == 0) {
+        ++size_;
+        return;
+    }
     if (Value < min_ || Value > max_) Widen(Value);
     std::visit(
         [Value](auto& values) {

@@ -23,6 +23,8 @@ public:
     int32_t operator[](std::size_t Index) const;
     // The last value; the channel must not be empty.
     int32_t Last() const { return (*this)[size_ - 1]; }
+    // Copies the values at From .. From + Count - 1 (all below Size()) to Out.
+    void CopyTo(std::size_t From, std::size_t Count, int32_t* Out) const;
     void Append(int32_t Value);
     // Replaces the value at an index below Size().
     void Set(std::size_t Index, int32_t Value);

@@ -5,16 +5,19 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPen>
 #include <QRubberBand>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -29,7 +32,22 @@ constexpr double kTapSlop = 8;   // pixels a finger may wander during a tap
 constexpr double kDragMin = 4;   // pixels of a drag before it zooms
 }  // namespace
 
-Chart::Chart(QWidget* parent) : QWidget(parent), view_(new QChartView(this))
+// The chart's view: Qt Charts' painting, then the chart's own overlay series over it.
+class ChartView final : public QChartView {
+public:
+    explicit ChartView(Chart* owner) : QChartView(owner), owner_(owner) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        owner_->PaintView(event, [this, event] { QChartView::paintEvent(event); });
+    }
+
+private:
+    Chart* owner_;
+};
+
+Chart::Chart(QWidget* parent) : QWidget(parent), view_(new ChartView(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -157,10 +175,12 @@ void Chart::UpdateTimeLabels()
 {
     auto* axis = qobject_cast<QCategoryAxis*>(bottom_);
     if (!axis || !timeLabels_) return;
-    for (const QString& label : axis->categoriesLabels()) axis->remove(label);
     const double min = axis->min(), max = axis->max();
     const double span = max - min;
-    if (!(span > 0)) return;
+    if (!(span > 0)) {
+        for (const QString& label : axis->categoriesLabels()) axis->remove(label);
+        return;
+    }
     const int labels = std::max(2, width() / 90);
     static const double steps[] = {20, 40, 100, 200, 500, 1000, 2000, 5000, 10000, 15000, 30000, 60000,
                                    120000, 300000, 600000, 900000, 1800000, 3600000, 7200000, 21600000};
@@ -170,14 +190,28 @@ void Chart::UpdateTimeLabels()
             step = s;
             break;
         }
-    axis->setStartValue(min);
     // A label right at the plot's right edge would be cut: the last one keeps some room.
+    std::vector<std::pair<QString, double>> wanted;
+    QStringList texts;
     int count = 0;
     for (double v = std::ceil(min / step) * step; v <= max - span * 0.08 && count < 24; v += step, ++count) {
         const QString text = chartmath::TimeOfDayText(v);
-        if (axis->categoriesLabels().contains(text)) continue;
-        axis->append(text, v);
+        if (texts.contains(text)) continue;
+        texts << text;
+        wanted.emplace_back(text, v);
     }
+    // A view moved by a few pixels mostly keeps its labels: then only the axis start moves (it
+    // can while it stays below the first label), and the labels are not made again.
+    const QStringList have = axis->categoriesLabels();
+    bool same = have == texts && !wanted.empty() && min < wanted.front().second;
+    for (size_t i = 0; same && i < wanted.size(); ++i) same = axis->endValue(wanted[i].first) == wanted[i].second;
+    if (same) {
+        axis->setStartValue(min);
+        return;
+    }
+    for (const QString& label : have) axis->remove(label);
+    axis->setStartValue(min);
+    for (const auto& [text, v] : wanted) axis->append(text, v);
 }
 
 // ---- legend ---------------------------------------------------------------------------------------
@@ -273,6 +307,7 @@ void Chart::SetAxisRange(Axis axis, double min, double max)
 {
     if (min > max) std::swap(min, max);
     QValueAxis* a = EnsureAxis(axis);
+    if (a->min() != min || a->max() != max) TakeBackPoints();
     if (!(axis == Axis::Bottom && timeLabels_) && max > min) {
         a->setTickType(QValueAxis::TicksDynamic);
         a->setTickAnchor(0);
@@ -310,6 +345,7 @@ chartmath::View Chart::CurrentView() const
 
 void Chart::SetView(const chartmath::View& v)
 {
+    TakeBackPoints();
     EnsureAxis(Axis::Bottom)->setRange(std::min(v.XMin, v.XMax), std::max(v.XMin, v.XMax));
     EnsureAxis(Axis::Left)->setRange(std::min(v.YMin, v.YMax), std::max(v.YMin, v.YMax));
     autoX_ = v.XAutomatic;
@@ -342,9 +378,12 @@ void Chart::FitAutomatic()
             const double step = chartmath::NiceStep(hi - lo, 6);
             lo = std::floor(lo / step) * step;
             hi = std::ceil(hi / step) * step;
+            if (a->min() != lo || a->max() != hi) TakeBackPoints();
             a->setTickType(QValueAxis::TicksDynamic);
             a->setTickAnchor(0);
             a->setTickInterval(step);
+        } else if (a->min() != lo || a->max() != hi) {
+            TakeBackPoints();
         }
         a->setRange(lo, hi);
     }
@@ -438,19 +477,29 @@ int Chart::AddLineSeries(const QString& name, uint32_t argb, double width, bool 
     chart()->addSeries(line);
     line->attachAxis(EnsureAxis(Axis::Bottom));
     line->attachAxis(EnsureAxis(Axis::Left));
-    series_.push_back({line, {}, sortedX, argb, width});
+    Series s{};
+    s.line = line;
+    s.sortedX = sortedX;
+    s.colour = argb;
+    s.width = width;
+    series_.push_back(std::move(s));
     return SeriesCount() - 1;
 }
 
 void Chart::ClearSeries(int index)
 {
-    series_.at(static_cast<size_t>(index)).data.clear();
+    Series& s = series_.at(static_cast<size_t>(index));
+    s.data.clear();
+    s.dirty = true;
     Changed();
 }
 
 void Chart::ClearAllSeries()
 {
-    for (Series& s : series_) s.data.clear();
+    for (Series& s : series_) {
+        s.data.clear();
+        s.dirty = true;
+    }
     Changed();
 }
 
@@ -464,6 +513,7 @@ void Chart::AddPoint(int index, double x, double y)
                                          [](double v, const QPointF& p) { return v < p.x(); });
         s.data.insert(at, QPointF(x, y));
     }
+    s.dirty = true;
     Changed();
 }
 
@@ -489,6 +539,7 @@ void Chart::SetSeriesActive(int index, bool on)
     if (s.active == on) return;
     s.active = on;
     s.line->setVisible(on);
+    s.dirty = true;
     ApplyLegendEntry(s);
     Changed();
 }
@@ -516,20 +567,180 @@ void Chart::EndUpdate()
 void Chart::Changed()
 {
     if (updating_ > 0) return;
+    // Only the series whose data changed are handed over again, unless the view moved: Qt
+    // Charts then repaints just where those series were and are.
+    const chartmath::View before = CurrentView();
     FitAutomatic();
-    Draw();
+    const chartmath::View after = CurrentView();
+    const bool moved = before.XMin != after.XMin || before.XMax != after.XMax || before.YMin != after.YMin ||
+                       before.YMax != after.YMax;
+    for (Series& s : series_)
+        if (moved || s.dirty) DrawSeries(s, moved);
+    if (moved) Settle();
 }
 
 void Chart::Draw()
 {
     if (updating_ > 0) return;
     for (Series& s : series_) DrawSeries(s);
+    Settle();
 }
 
-void Chart::DrawSeries(Series& s)
+void Chart::Settle()
 {
+    // New ranges move the axes' labels, and Qt Charts lays its chart out again when it next gets
+    // round to it, after the first paint: laid out now, one paint shows the whole change.
+    chart()->layout()->activate();
+}
+
+void Chart::SetOverlay(int index, bool on)
+{
+    Series& s = series_.at(static_cast<size_t>(index));
+    if (s.overlay == on) return;
+    s.overlay = on;
+    s.shown.clear();
+    s.line->clear();
+    s.dirty = true;
+    Changed();
+}
+
+bool Chart::Overlay(int index) const { return series_.at(static_cast<size_t>(index)).overlay; }
+
+// Where an overlay series lies, computed as Qt Charts places a line series: its points in the
+// plot's own pixels (the plot area's top left is their origin), clipped to the plot area widened
+// by what its position lacks of whole pixels.
+Chart::OverlayGeometry Chart::OverlayPlacement(const Series& s) const
+{
+    OverlayGeometry g;
+    if (!s.active || !bottom_ || !left_ || s.data.size() < 2) return g;
+    const QRectF plot = chart()->plotArea();
+    const double xd = bottom_->max() - bottom_->min(), yd = left_->max() - left_->min();
+    if (qFuzzyIsNull(xd) || qFuzzyIsNull(yd) || plot.isEmpty()) return g;
+    const double deltaX = plot.width() / xd, deltaY = plot.height() / yd;
+    for (const QPointF& p : s.data)
+        g.points.append(QPointF((p.x() - bottom_->min()) * deltaX, plot.height() - (p.y() - left_->min()) * deltaY));
+    g.device = QTransform::fromTranslate(plot.x(), plot.y()) * chart()->sceneTransform() * view_->viewportTransform();
+    const QPointF at = plot.topLeft();
+    const double x1 = at.x() - int(at.x()), y1 = at.y() - int(at.y());
+    const double x2 = (plot.width() + 0.5) - int(plot.width() + 0.5),
+                 y2 = (plot.height() + 0.5) - int(plot.height() + 0.5);
+    g.clip = QRectF(QPointF(0, 0), plot.size()).adjusted(-x1, -y1, std::max(x1, x2), std::max(y1, y2));
+    // What the line covers: its points, its caps and its antialiased edges, inside the clip.
+    const double reach = s.line->pen().widthF() + 2;
+    QRectF covered = QPolygonF(g.points).boundingRect().adjusted(-reach, -reach, reach, reach);
+    covered = covered.intersected(g.clip.adjusted(-1, -1, 1, 1));
+    g.rect = g.device.mapRect(covered);
+    return g;
+}
+
+void Chart::MoveOverlay(Series& s, bool alone)
+{
+    const OverlayGeometry g = OverlayPlacement(s);
+    QRegion region;
+    if (!s.overlayRect.isEmpty()) region += s.overlayRect.toAlignedRect();
+    if (!g.rect.isEmpty()) region += g.rect.toAlignedRect();
+    s.overlayRect = g.rect;
+    if (region.isEmpty()) return;
+    if (!view_->isVisible()) {
+        overlayBackValid_ = false;  // the next showing paints it all
+        return;
+    }
+    if (!alone) {
+        // The view changed too: Qt Charts paints it all again.
+        overlayBackValid_ = false;
+        view_->viewport()->update(region);
+        return;
+    }
+    if (!overlayBackValid_) {
+        // The rest of the chart as it is now: whatever the scene still has to process first, then
+        // one whole painting without the overlays.
+        QCoreApplication::sendPostedEvents(view_->scene(), QEvent::MetaCall);
+        paintingBack_ = true;
+        // Every pixel of the view is opaque (the chart's background covers it): kept without an
+        // alpha channel, it is copied back rather than blended.
+        overlayBack_ = view_->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        paintingBack_ = false;
+        overlayBackValid_ = true;
+    }
+    overlayDirty_ += region;
+    view_->viewport()->update(region);
+}
+
+void Chart::PaintView(QPaintEvent* event, const std::function<void()>& paintCharts)
+{
+    const QRegion region = event->region();
+    QWidget* viewport = view_->viewport();
+    const qreal ratio = overlayBack_.devicePixelRatio();
+    const bool onlyOverlays = !paintingBack_ && overlayBackValid_ && (region - overlayDirty_).isEmpty() &&
+                              overlayBack_.deviceIndependentSize().toSize() == viewport->size();
+    if (onlyOverlays) {
+        // Each rectangle is copied under a clip of its own: a plain copy, where a clip of several
+        // rectangles would take the general (and threaded) way of filling.
+        QPainter p(viewport);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : region) {
+            p.setClipRect(r);
+            if (ratio == 1.0) p.drawImage(r.topLeft(), overlayBack_, r);
+            else
+                p.drawImage(QRectF(r), overlayBack_,
+                            QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+        }
+    } else {
+        paintCharts();
+        // Something besides the overlays changed: the kept picture is out of date.
+        if (!paintingBack_) overlayBackValid_ = false;
+    }
+    if (paintingBack_) return;
+    overlayDirty_ -= region;
+    QPainter p(viewport);
+    PaintOverlays(p);
+}
+
+void Chart::PaintOverlays(QPainter& painter) const
+{
+    for (const Series& s : series_) {
+        if (!s.overlay) continue;
+        const OverlayGeometry g = OverlayPlacement(s);
+        if (g.points.size() < 2) continue;
+        // As Qt Charts paints a solid line series: the view's render hints, the series' pen, one
+        // line per segment, in the plot's own pixels, clipped.
+        painter.save();
+        painter.setRenderHints(painter.renderHints(), false);
+        painter.setRenderHints(view_->renderHints(), true);
+        painter.setWorldTransform(g.device);
+        painter.setClipRect(g.clip);
+        painter.setPen(s.line->pen());
+        for (qsizetype i = 1; i < g.points.size(); ++i) painter.drawLine(g.points.at(i - 1), g.points.at(i));
+        painter.restore();
+    }
+}
+
+void Chart::TakeBackPoints()
+{
+    // Qt Charts lays every series out again when an axis range changes, and again when its points
+    // are replaced for the new view: the points it holds are taken back first, so that each
+    // series is laid out once, with its new points in the new view.
+    if (updating_ > 0) return;
+    for (Series& s : series_) {
+        if (s.shown.isEmpty()) continue;
+        s.shown.clear();
+        s.line->clear();
+        s.dirty = true;
+    }
+}
+
+void Chart::DrawSeries(Series& s, bool viewMoved)
+{
+    s.dirty = false;
+    if (s.overlay) {
+        MoveOverlay(s, !viewMoved);
+        return;
+    }
     QList<QPointF> shown;
-    if (!s.sortedX || !bottom_) {
+    if (!s.active) {
+        // A series switched off is not drawn: Qt Charts holds none of its points (and has none to
+        // lay out when the view moves); they come back when it is switched on.
+    } else if (!s.sortedX || !bottom_) {
         shown = QList<QPointF>(s.data.begin(), s.data.end());
     } else {
         const double xMin = bottom_->min(), xMax = bottom_->max();
@@ -541,6 +752,9 @@ void Chart::DrawSeries(Series& s)
         const std::vector<QPointF> thin = chartmath::ThinPerColumn(s.data, first, last, xMin, xMax, columns);
         shown = QList<QPointF>(thin.begin(), thin.end());
     }
+    // The same points again would only repaint the series.
+    if (shown == s.shown) return;
+    s.shown = shown;
     s.line->replace(shown);
 }
 

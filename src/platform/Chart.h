@@ -10,8 +10,11 @@
 
 #include "platform/ChartMath.h"
 
+#include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QRegion>
+#include <QTransform>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -148,8 +151,16 @@ public:
     bool SeriesActive(int index) const;
     void SetMarkers(int index, bool visible, double size = 7);
     bool MarkersVisible(int index) const;
-    // What Qt Charts holds for the series now (the thinned, visible part).
+    // What Qt Charts holds for the series now (the thinned, visible part; nothing while the series
+    // is switched off).
     int DrawnPointCount(int index) const;
+
+    // A series the chart draws itself, over all that Qt Charts draws and as Qt Charts draws a
+    // line series (for a line that moves often, such as a live value's marker line): when only
+    // it moves, the chart repaints just its old and its new place, from a picture of the rest of
+    // the chart that it keeps meanwhile. Its points stay in the series as ever.
+    void SetOverlay(int index, bool on);
+    bool Overlay(int index) const;
 
     // Additions between BeginUpdate and EndUpdate are drawn once, at the end.
     void BeginUpdate() { ++updating_; }
@@ -167,15 +178,38 @@ private:
     void ApplyTicks(Axis axis);
     void ApplyLegendEntry(const Series& s);
     void ApplyGradient();
-    void Changed();          // data changed: automatic ranges, then draw
+    void Changed();  // data changed: automatic ranges, then draw what changed
     void FitAutomatic();
     void SetView(const chartmath::View& v);
     void Draw();
-    void DrawSeries(Series& s);
+    void DrawSeries(Series& s, bool viewMoved = true);
+    void TakeBackPoints();  // before an axis range changes
+    // ---- overlay series (painted by the view, see SetOverlay) ----
+    friend class ChartView;
+    struct OverlayGeometry {
+        QTransform device;      // from the plot's own pixels to the viewport's
+        QRectF clip;            // in the plot's own pixels
+        QList<QPointF> points;  // in the plot's own pixels
+        QRectF rect;            // what the drawing covers, in the viewport's pixels
+    };
+    OverlayGeometry OverlayPlacement(const Series& s) const;
+    // Repaints where the overlay was and is; alone: nothing else changed.
+    void MoveOverlay(Series& s, bool alone);
+    // The view's paint: Qt Charts' (or the kept picture where only overlays moved), then the
+    // overlays over it.
+    void PaintView(QPaintEvent* event, const std::function<void()>& paintCharts);
+    void PaintOverlays(QPainter& painter) const;
+    void Settle();  // lays the chart out at once after its view changed
     void UpdateTimeLabels();
     MouseButton ButtonOf(int qtButton) const;
 
     QChartView* view_;
+    // The chart without its overlays, as last painted whole, while nothing but overlays changed;
+    // and the part of the view that only overlays need repainted.
+    QImage overlayBack_;
+    bool overlayBackValid_ = false;
+    bool paintingBack_ = false;
+    QRegion overlayDirty_;
     struct Series {
         QLineSeries* line;
         std::vector<QPointF> data;
@@ -186,6 +220,10 @@ private:
         bool markers = false;
         QString legendText;
         bool legendEntry = true;
+        bool dirty = true;     // data changed since the series was last handed to Qt Charts
+        QList<QPointF> shown;  // what Qt Charts holds
+        bool overlay = false;
+        QRectF overlayRect;  // where it was drawn last, in the viewport's pixels
     };
     std::vector<Series> series_;
     QValueAxis* bottom_ = nullptr;

@@ -7,6 +7,13 @@ namespace platform {
 
 FileSaveResult SaveFileWhole(const QString& FileName, const QByteArray& Bytes)
 {
+    return SaveFileInPieces(FileName,
+                            [&Bytes](const std::function<bool(const QByteArray&)>& piece) { return piece(Bytes); });
+}
+
+FileSaveResult SaveFileInPieces(const QString& FileName,
+                                const std::function<bool(const std::function<bool(const QByteArray&)>&)>& Write)
+{
     using Status = FileSaveResult::Status;
     const QFileInfo target(FileName);
     // A link that leads nowhere still takes the name: it is replaced like a file.
@@ -20,7 +27,8 @@ FileSaveResult SaveFileWhole(const QString& FileName, const QByteArray& Bytes)
         // have its old one replaced either.
         return {exists ? Status::CannotReplace : Status::CannotCreate, file.errorString()};
     }
-    if (file.write(Bytes) != Bytes.size()) {
+    const bool written = Write([&file](const QByteArray& piece) { return file.write(piece) == piece.size(); });
+    if (!written) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return {Status::WriteFailed, reason};

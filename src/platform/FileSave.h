@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace platform {
 
@@ -27,5 +28,9 @@ struct FileSaveResult {
 };
 
 FileSaveResult SaveFileWhole(const QString& FileName, const QByteArray& Bytes);
+// The same for a file written in pieces: Write hands each piece to its argument, which returns
+// false when the piece could not be written; Write returns false when a piece failed.
+FileSaveResult SaveFileInPieces(const QString& FileName,
+                                const std::function<bool(const std::function<bool(const QByteArray&)>&)>& Write);
 
 }  // namespace platform

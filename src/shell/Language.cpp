@@ -1,6 +1,7 @@
 // The window's texts in Russian and English, the prompt folder and the hot-key help.
 #include "shell/Language.h"
 
+#include "live/KveloLog.h"
 #include "shell/TabbedForm.h"
 
 #include <QAbstractButton>
@@ -174,6 +175,16 @@ void ApplySetupTexts(int Code)
 void ApplyMessageTexts(int Code)
 {
     LangDefaults = Code == 1 ? QStringLiteral("Defaults") : QStringLiteral("Значения по умолчанию");
+    if (TabbedForm && TabbedForm->Logger) TabbedForm->Logger->TooLargeText = LogTooLargeText(Code);
+}
+
+QString LogTooLargeText(int Code)
+{
+    // %1: the file, %2: its size in MB.
+    return Code == 1 ? QStringLiteral("The file %1 (%2 MB) is larger than any data log: a log of 100 hours "
+                                      "takes 270 MB. It was not opened.")
+                     : QStringLiteral("Файл %1 (%2 МБ) больше любого журнала данных: журнал за 100 часов "
+                                      "занимает 270 МБ. Файл не открыт.");
 }
 
 void ApplySoundFolder(int Code)

@@ -16,8 +16,10 @@ void SetLanguage(int Code);
 void ApplyMainTexts(int Code);
 // The setup panels' captions and the two unit lists (refilled, with no item selected).
 void ApplySetupTexts(int Code);
-// LangDefaults.
+// LangDefaults, and the logger's refusal of a file larger than any data log.
 void ApplyMessageTexts(int Code);
+// That refusal in Russian (0) or English (1); %1 the file, %2 its size in MB.
+QString LogTooLargeText(int Code);
 // SoundFolder: "Sound/Ru/" for 0, "Sound/Ru/en" for 1.
 void ApplySoundFolder(int Code);
 // The 18 lines of the hot-key help in Memo1.

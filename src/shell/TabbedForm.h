@@ -327,6 +327,11 @@ public:
     struct TracksSeries {
         enum : int { Track1 = 0, Track2 = 1, Wot = 2, At = 3, Angle = 4 };
     };
+    // The dashboard's meters, the angle line and the outputs show the latest live values: at once
+    // while the dashboard can be seen, else when it is shown again (a hidden page is neither laid
+    // out nor painted for values nobody sees). Each component is touched only when what it shows
+    // changes.
+    void ShowLiveValues();
     // Dashboard: the word buttons (group ChooseButtons) and the editor.
     QButtonGroup* ChooseButtons = nullptr;
     shell::TLayout* Layout10 = nullptr;  // RbAlpha with MinusBtn and PlusBtn
@@ -520,6 +525,14 @@ protected:
 private:
     friend void BuildTabbedFormDesign(TTabbedForm& Form);
     bool closed_ = false;
+    // The last live values for the dashboard, and whether it has yet to show them.
+    struct {
+        std::array<int32_t, 8> Raw{};
+        int32_t O2GaugeValue = 0;
+        uint32_t O2Colour = 0;
+        QString O2Text;
+        bool Pending = false;
+    } liveValues_;
 };
 
 // The main window and the file browser window, for the few components that reach them.

@@ -566,6 +566,7 @@ void BuildDashboard(TTabbedForm& F)
         TText* value = Label(plate, o.labelName, QRect(26, 0, plate->width() - 34, plate->height()), 28, kTextMain,
                              true, Qt::AlignRight | Qt::AlignVCenter);
         value->setText(QStringLiteral("0.00V"));
+        value->SetOpaqueFill(kWell);  // it lies wholly on the plate's fill
         *o.rect = rect;
         *o.label = value;
     }

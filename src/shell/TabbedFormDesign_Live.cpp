@@ -36,6 +36,24 @@ private:
     std::function<void(QObject*)> released_;
 };
 
+// Shows the live values that arrived while the dashboard was hidden, before it is painted.
+class ShowWatch : public QObject {
+public:
+    ShowWatch(QWidget* target, std::function<void()> shown) : QObject(target), shown_(std::move(shown))
+    {
+        target->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) platform::GuardedCall(shown_);
+        return false;
+    }
+
+private:
+    std::function<void()> shown_;
+};
+
 void WatchMarker(TTabbedForm& F, QWidget* target)
 {
     new PressWatch(
@@ -76,6 +94,8 @@ void BuildLiveDesign(TTabbedForm& F)
                      [&F] { platform::GuardedCall([&] { F.ClearTrainedInWindow_sbtnClick(F.ClearTrainedInWindow_sbtn); }); });
     QObject::connect(F.ClearTrainedAll_sbtn, &QPushButton::clicked, &F,
                      [&F] { platform::GuardedCall([&] { F.ClearTrainedAll_sbtnClick(F.ClearTrainedAll_sbtn); }); });
+
+    new ShowWatch(F.TabItem4, [&F] { F.ShowLiveValues(); });
 
     InstallLiveKeyPreview(F);
 }

@@ -123,6 +123,9 @@ void BuildSettingsDesign(TTabbedForm& F)
     F.TracksChart->AddLineSeries(QStringLiteral("WotSeries"), kWotColour, 3);
     F.TracksChart->AddLineSeries(QStringLiteral("AtSeries"), kAtColour, 1);
     F.TracksChart->AddLineSeries(QStringLiteral("AngleSeries"), kAngleColour, 2);
+    // The live angle line moves ten times a second: the chart draws it itself, so that a move
+    // repaints only the line's old and new place.
+    F.TracksChart->SetOverlay(TTabbedForm::TracksSeries::Angle, true);
     // Until the first refresh Out1 shows the start-up curve.
     for (QPointF p : {QPointF(0, 0.147), QPointF(22.5, 4.848), QPointF(22.5, 4.848), QPointF(90, 4.848)})
         F.TracksChart->AddPoint(TTabbedForm::TracksSeries::Track1, p.x(), p.y());

@@ -57,15 +57,11 @@ QString Volts(int32_t level, double full)
     return platform::FormatFixed(level / full * 5.0, 2) + QStringLiteral("V");
 }
 
-// The chart and index of the live angle line of the transfer characteristic's chart, when the
-// chart is there.
-std::pair<platform::Chart*, int> AngleSeries(QWidget* form)
+// A caption is set only when its text changes: an unchanged text is not laid out or painted
+// again.
+void SetCaption(QLabel* label, const QString& text)
 {
-    auto* chart = form->findChild<platform::Chart*>(QStringLiteral("TracksChart"));
-    if (!chart) return {nullptr, -1};
-    for (int i = 0; i < chart->SeriesCount(); ++i)
-        if (chart->SeriesName(i) == QStringLiteral("AngleSeries")) return {chart, i};
-    return chart->SeriesCount() > 4 ? std::pair{chart, 4} : std::pair{nullptr, -1};
+    if (label->text() != text) label->setText(text);
 }
 
 void SetEnabled(QWidget* form, const char* name, bool enabled)
@@ -94,45 +90,15 @@ void TTabbedForm::Dispatch(BusMessage* Message)
         break;
 
     case BusLiveValues: {
+        // The dashboard's meters show the latest values; a dashboard that cannot be seen gets
+        // them when it is shown.
         const auto* m = static_cast<LiveValuesMessage*>(Message);
-        const int32_t tps = m->Raw[1];
-        const int32_t out1 = m->Raw[3];
-        const int32_t out2 = m->Raw[4];
-        const int32_t at = m->Raw[5];
-        const std::vector<int16_t>& words = SettingsTable->Settings;
-
-        TPSAngle_numbox->setValue(platform::RoundHalfEven(tps / 10.0, 1));
-        if (const auto [chart, line] = AngleSeries(this); chart) {
-            const double a = TPSAngle_numbox->value();
-            chart->BeginUpdate();
-            chart->ClearSeries(line);
-            chart->AddPoint(line, a, 0.0);
-            chart->AddPoint(line, a, 5.5);
-            chart->EndUpdate();
-        }
-        Out1Rect->SetFillKind(tps <= words[6] + 5 ? shell::TRect::Fill::Solid : shell::TRect::Fill::None);
-
-        // The bar rises from the bottom of its frame.
-        const double frame = Throttle_rect->height();
-        const int barHeight = std::max(0, static_cast<int>(std::lround(frame / 900.0 * tps)));
-        ThrottleMeter_rect->setGeometry(ThrottleMeter_rect->x(), static_cast<int>(frame) - barHeight,
-                                        ThrottleMeter_rect->width(), barHeight);
-
-        Out1_lbl->setText(Volts(out1, 1024.0));
-        Out2_lbl->setText(Volts(out2, 1024.0));
-        if (out2 <= 0) {
-            Out2Rect->SetFillKind(shell::TRect::Fill::None);
-        } else {
-            const uint32_t colour = out2 < words[11] ? kOut2Below : tps < words[7] ? kOut2BeforeWot : kOut2Wot;
-            Out2Rect->SetSolid(colour);
-        }
-        At_lbl->setText(Volts(at, 256.0));
-
-        const int32_t gauge = std::clamp<int32_t>(m->O2GaugeValue, 0, 255);
-        const int width = static_cast<int>(std::lround(OxBase_rect->width() / 255.0 * gauge));
-        OxMeter_rect->resize(width, OxMeter_rect->height());
-        OxMeter_rect->SetSolid(m->O2Colour);
-        OxValue_lbl->setText(m->O2Text);
+        std::copy(std::begin(m->Raw), std::end(m->Raw), liveValues_.Raw.begin());
+        liveValues_.O2GaugeValue = m->O2GaugeValue;
+        liveValues_.O2Colour = m->O2Colour;
+        liveValues_.O2Text = m->O2Text;
+        liveValues_.Pending = true;
+        if (TabItem4->isVisible()) ShowLiveValues();
         break;
     }
 
@@ -221,4 +187,59 @@ void TTabbedForm::Dispatch(BusMessage* Message)
 
     default: break;
     }
+}
+
+void TTabbedForm::ShowLiveValues()
+{
+    if (!liveValues_.Pending) return;
+    liveValues_.Pending = false;
+    const std::array<int32_t, 8>& raw = liveValues_.Raw;
+    const int32_t tps = raw[1];
+    const int32_t out1 = raw[3];
+    const int32_t out2 = raw[4];
+    const int32_t at = raw[5];
+    const std::vector<int16_t>& words = SettingsTable->Settings;
+
+    // Every component is touched only when what it shows changes, so a tick whose values
+    // stand still paints nothing, and a moved value repaints only its own component.
+    const double angle =
+        std::clamp(platform::RoundHalfEven(tps / 10.0, 1), TPSAngle_numbox->minimum(), TPSAngle_numbox->maximum());
+    if (TPSAngle_numbox->value() != angle) TPSAngle_numbox->setValue(angle);
+    if (TracksChart && TracksChart->SeriesCount() > TracksSeries::Angle) {
+        // The angle line: a vertical line at the angle shown; when it moves, the chart
+        // repaints only its old and its new place.
+        const double a = TPSAngle_numbox->value();
+        const std::vector<QPointF>& line = TracksChart->Data(TracksSeries::Angle);
+        if (line.size() != 2 || line[0] != QPointF(a, 0.0) || line[1] != QPointF(a, 5.5)) {
+            TracksChart->BeginUpdate();
+            TracksChart->ClearSeries(TracksSeries::Angle);
+            TracksChart->AddPoint(TracksSeries::Angle, a, 0.0);
+            TracksChart->AddPoint(TracksSeries::Angle, a, 5.5);
+            TracksChart->EndUpdate();
+        }
+    }
+    Out1Rect->SetFillKind(tps <= words[6] + 5 ? shell::TRect::Fill::Solid : shell::TRect::Fill::None);
+
+    // The bar rises from the bottom of its frame.
+    const double frame = Throttle_rect->height();
+    const int barHeight = std::max(0, static_cast<int>(std::lround(frame / 900.0 * tps)));
+    const QRect bar(ThrottleMeter_rect->x(), static_cast<int>(frame) - barHeight, ThrottleMeter_rect->width(),
+                    barHeight);
+    if (ThrottleMeter_rect->geometry() != bar) ThrottleMeter_rect->setGeometry(bar);
+
+    SetCaption(Out1_lbl, Volts(out1, 1024.0));
+    SetCaption(Out2_lbl, Volts(out2, 1024.0));
+    if (out2 <= 0) {
+        Out2Rect->SetFillKind(shell::TRect::Fill::None);
+    } else {
+        const uint32_t colour = out2 < words[11] ? kOut2Below : tps < words[7] ? kOut2BeforeWot : kOut2Wot;
+        Out2Rect->SetSolid(colour);
+    }
+    SetCaption(At_lbl, Volts(at, 256.0));
+
+    const int32_t gauge = std::clamp<int32_t>(liveValues_.O2GaugeValue, 0, 255);
+    const int width = static_cast<int>(std::lround(OxBase_rect->width() / 255.0 * gauge));
+    if (OxMeter_rect->width() != width) OxMeter_rect->resize(width, OxMeter_rect->height());
+    OxMeter_rect->SetSolid(liveValues_.O2Colour);
+    SetCaption(OxValue_lbl, liveValues_.O2Text);
 }

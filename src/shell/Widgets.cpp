@@ -61,8 +61,11 @@ void SetHitTest(QWidget* w, bool takesInput) { w->setAttribute(Qt::WA_Transparen
 
 TRect::TRect(QWidget* parent) : QWidget(parent) {}
 
+// Every setter repaints only when the look changes.
+
 void TRect::SetSolid(uint32_t argb)
 {
+    if (fill_ == Fill::Solid && first_ == argb && second_ == argb) return;
     fill_ = Fill::Solid;
     first_ = second_ = argb;
     update();
@@ -70,6 +73,7 @@ void TRect::SetSolid(uint32_t argb)
 
 void TRect::SetRadial(uint32_t first, uint32_t second)
 {
+    if (fill_ == Fill::Radial && first_ == first && second_ == second) return;
     fill_ = Fill::Radial;
     first_ = first;
     second_ = second;
@@ -78,6 +82,7 @@ void TRect::SetRadial(uint32_t first, uint32_t second)
 
 void TRect::SetLinear(uint32_t first, uint32_t second)
 {
+    if (fill_ == Fill::Linear && first_ == first && second_ == second) return;
     fill_ = Fill::Linear;
     first_ = first;
     second_ = second;
@@ -86,26 +91,32 @@ void TRect::SetLinear(uint32_t first, uint32_t second)
 
 void TRect::SetNoFill()
 {
+    if (fill_ == Fill::None) return;
     fill_ = Fill::None;
     update();
 }
 
 void TRect::SetFillKind(Fill kind)
 {
+    if (fill_ == kind) return;
     fill_ = kind;
     update();
 }
 
 void TRect::SetFirstColour(uint32_t argb)
 {
+    const Fill fill = fill_ == Fill::None ? Fill::Solid : fill_;
+    const uint32_t second = fill == Fill::Solid ? argb : second_;
+    if (fill == fill_ && first_ == argb && second == second_) return;
+    fill_ = fill;
     first_ = argb;
-    if (fill_ == Fill::Solid) second_ = argb;
-    if (fill_ == Fill::None) fill_ = Fill::Solid, second_ = argb;
+    second_ = second;
     update();
 }
 
 void TRect::SetStroke(uint32_t argb, double width)
 {
+    if (stroke_ == argb && strokeWidth_ == width) return;
     stroke_ = argb;
     strokeWidth_ = width;
     update();
@@ -113,11 +124,12 @@ void TRect::SetStroke(uint32_t argb, double width)
 
 void TRect::SetRadius(double radius)
 {
+    if (radius_ == radius) return;
     radius_ = radius;
     update();
 }
 
-void TRect::paintEvent(QPaintEvent*)
+void TRect::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -125,27 +137,41 @@ void TRect::paintEvent(QPaintEvent*)
     const double inset = strokeWidth_ / 2.0;
     const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     const double radius = radius_ < 0 ? std::min(r.width(), r.height()) / 2.0 : radius_;
-    QPainterPath path;
-    path.addRoundedRect(r, radius, radius);
 
+    QBrush brush;
     switch (fill_) {
     case Fill::None: break;
-    case Fill::Solid: p.fillPath(path, Argb(first_)); break;
+    case Fill::Solid: brush = QBrush(Argb(first_)); break;
     case Fill::Radial: {
         QRadialGradient g(r.center(), std::max(r.width(), r.height()) / 2.0);
         g.setColorAt(0.0, Argb(first_));
         g.setColorAt(1.0, Argb(second_));
-        p.fillPath(path, g);
+        brush = QBrush(g);
         break;
     }
     case Fill::Linear: {
         QLinearGradient g(r.topLeft(), r.bottomLeft());
         g.setColorAt(0.0, Argb(first_));
         g.setColorAt(1.0, Argb(second_));
-        p.fillPath(path, g);
+        brush = QBrush(g);
         break;
     }
     }
+
+    // A repaint that lies wholly inside the fill, clear of the corners and the outline (a value
+    // shown on the rectangle changed), is the fill alone: the same pixels without tracing the
+    // whole outline again.
+    const int clear = static_cast<int>(std::ceil(radius + strokeWidth_)) + 1;
+    const QRect inside = rect().adjusted(clear, clear, -clear, -clear);
+    const QRect dirty = event->region().boundingRect();
+    if (fill_ != Fill::None && inside.contains(dirty)) {
+        p.fillRect(dirty, brush);
+        return;
+    }
+
+    QPainterPath path;
+    path.addRoundedRect(r, radius, radius);
+    if (fill_ != Fill::None) p.fillPath(path, brush);
     if (strokeWidth_ > 0) {
         p.setPen(QPen(Argb(stroke_), strokeWidth_));
         p.drawPath(path);
@@ -169,8 +195,33 @@ TText::TText(const QString& text, QWidget* parent) : QLabel(text, parent)
 
 void TText::SetColour(uint32_t argb)
 {
+    if (colour_ == argb) return;
     colour_ = argb;
     ApplyStyle();
+}
+
+void TText::SetOpaqueFill(uint32_t argb)
+{
+    opaqueFill_ = argb;
+    setAttribute(Qt::WA_OpaquePaintEvent, isEnabled());
+    update();
+}
+
+void TText::changeEvent(QEvent* e)
+{
+    // A disabled component beneath may show through a faded look: only an enabled text paints
+    // its whole box itself.
+    if (e->type() == QEvent::EnabledChange && opaqueFill_) setAttribute(Qt::WA_OpaquePaintEvent, isEnabled());
+    QLabel::changeEvent(e);
+}
+
+void TText::paintEvent(QPaintEvent* e)
+{
+    if (opaqueFill_ && isEnabled()) {
+        QPainter p(this);
+        p.fillRect(rect(), Argb(opaqueFill_));
+    }
+    QLabel::paintEvent(e);
 }
 
 void TText::SetFont(const QString& family, double pointSize, bool bold)
@@ -215,7 +266,9 @@ void TImage::SetPixmaps(const QPixmap& first, const QPixmap& second, double blen
 
 void TImage::SetBlend(double blend)
 {
-    blend_ = std::clamp(blend, 0.0, 1.0);
+    blend = std::clamp(blend, 0.0, 1.0);
+    if (blend_ == blend) return;
+    blend_ = blend;
     update();
 }
 

@@ -61,7 +61,7 @@ signals:
     void Clicked(QWidget* sender);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
@@ -84,6 +84,9 @@ public:
     void SetColour(uint32_t argb);
     uint32_t Colour() const { return colour_; }
     void SetFont(const QString& family, double pointSize, bool bold = false);
+    // For a text that lies wholly on one opaque colour (argb, not 0): it paints that colour under
+    // itself, so a changed text repaints only its own box and nothing beneath it.
+    void SetOpaqueFill(uint32_t argb);
 
 signals:
     void Clicked(QWidget* sender);
@@ -91,10 +94,13 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void ApplyStyle();
     uint32_t colour_ = 0xFF000000;
+    uint32_t opaqueFill_ = 0;
     bool pressed_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -136,15 +137,16 @@ void LinkSocket::Send(const QByteArray& bytes)
     // One writer at a time, so that the converter gets the writes' times in the order of the bytes.
     std::lock_guard lock(sendMutex_);
     const int connection = connection_;
-    if (converter_ && connection >= 0) converter_->NoteSend(connection, bytes.size());
+    const bool told = converter_ && connection >= 0 && !converter_->OwnThreadsOnly();
+    if (told) converter_->NoteSend(connection, bytes.size());
     FdSocket::Send(bytes);
-    if (converter_ && connection >= 0) converter_->Answer(connection);
+    if (told) converter_->Answer(connection);
 }
 
 QByteArray LinkSocket::Receive(int timeoutMs)
 {
     const int connection = connection_;
-    if (!converter_ || connection < 0) return FdSocket::Receive(timeoutMs);
+    if (!converter_ || connection < 0 || converter_->OwnThreadsOnly()) return FdSocket::Receive(timeoutMs);
     // While the program waits, what the converter owes it by now (a frame, a progress byte, a
     // late reply) also goes out from here, so that its thread being held up delays nothing.
     constexpr int SliceMs = 10;
@@ -269,6 +271,8 @@ void ConverterEmulator::Round(Session& s, const Faults& f)
 
 void ConverterEmulator::Serve(const std::shared_ptr<Session>& session)
 {
+    // Named, so that a measurement of the program's CPU time can leave the converter out.
+    pthread_setname_np(pthread_self(), "emulator");
     Session& s = *session;
     for (;;) {
         timespec ts{};

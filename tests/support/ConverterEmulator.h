@@ -112,6 +112,11 @@ public:
     // once, on the writer's thread, as a device that nothing holds up would. What is due later
     // (frames, progress bytes, late replies) goes out from the connection's own thread.
     void Answer(int connection);
+    // Everything the converter does runs on its own threads (named "emulator"), none on the
+    // program's: for a measurement of the program's own CPU time. The program's writes are then
+    // dated and answered when the converter's thread reads them.
+    void SetOwnThreadsOnly(bool only) { ownThreadsOnly_ = only; }
+    bool OwnThreadsOnly() const { return ownThreadsOnly_.load(); }
 
     // ---- the device ----
     void SetFaults(const Faults& faults);
@@ -192,6 +197,7 @@ private:
     bool framesHeld_ = false;
 
     std::atomic<bool> stop_{false};
+    std::atomic<bool> ownThreadsOnly_{false};
     std::atomic<uint64_t> dropGeneration_{0};
     std::atomic<int> connections_{0};
     std::atomic<int> open_{0};

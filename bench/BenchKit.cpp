@@ -1,0 +1,129 @@
+#include "BenchKit.h"
+
+#include <pthread.h>
+#include <time.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace bench {
+
+namespace {
+double Ms(const timespec& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6; }
+
+double ClockMs(clockid_t clock)
+{
+    timespec t{};
+    if (clock_gettime(clock, &t) != 0) return 0;
+    return Ms(t);
+}
+
+// The kernel's CPU clock of one thread of this process, by its thread id (what
+// pthread_getcpuclockid builds for a pthread).
+clockid_t ThreadClock(long tid) { return static_cast<clockid_t>((~static_cast<unsigned long>(tid)) << 3) | 6; }
+
+int64_t StatusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+}  // namespace
+
+double WallMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double ThreadCpuMs() { return ClockMs(CLOCK_THREAD_CPUTIME_ID); }
+
+double ProcessCpuMs() { return ClockMs(CLOCK_PROCESS_CPUTIME_ID); }
+
+double ThreadsCpuMs(const char* name)
+{
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly)) continue;
+        if (comm.readAll().trimmed() != QByteArray(name)) continue;
+        total += ClockMs(ThreadClock(tid.toLong()));
+    }
+    return total;
+}
+
+QString ThreadsCpuTable()
+{
+    std::map<QString, double> byName;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly)) continue;
+        byName[QString::fromUtf8(comm.readAll().trimmed())] += ClockMs(ThreadClock(tid.toLong()));
+    }
+    QString out;
+    for (const auto& [name, ms] : byName) out += QStringLiteral("%1 %2 ms; ").arg(name).arg(ms, 0, 'f', 1);
+    return out;
+}
+
+void NameThisThread(const char* name) { pthread_setname_np(pthread_self(), name); }
+
+int64_t RssKb() { return StatusKb("VmRSS"); }
+
+int64_t PeakRssKb() { return StatusKb("VmHWM"); }
+
+bool PumpUntil(const std::function<bool()>& done, int realMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() >= realMs) return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(500);
+    }
+    return true;
+}
+
+void PumpFor(int realMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    PumpUntil([&] { return timer.elapsed() >= realMs; }, realMs + 1000);
+}
+
+void Report(const Figure& f)
+{
+    QString goal = QStringLiteral("-");
+    QString ratio = QStringLiteral("-");
+    QString verdict = QStringLiteral("info");
+    if (f.Kind != Goal::None && f.Target != 0) {
+        goal = (f.Kind == Goal::AtMost ? QStringLiteral("<= ") : QStringLiteral(">= ")) +
+               QString::number(f.Target, 'g', 6);
+        // The ratio is figure / goal: at most 1 meets an upper bound, at least 1 a lower one.
+        const double r = f.Value / f.Target;
+        ratio = QString::number(r, 'f', 3);
+        const bool met = f.Kind == Goal::AtMost ? r <= 1.0 : r >= 1.0;
+        verdict = met ? QStringLiteral("met") : QStringLiteral("NOT MET");
+    }
+    std::printf("FIGURE|%s|%.4g|%s|%s|%s|%s|%s\n", qPrintable(f.Name), f.Value, qPrintable(f.Unit), qPrintable(goal),
+                qPrintable(ratio), qPrintable(verdict), qPrintable(f.Note));
+    std::fflush(stdout);
+}
+
+void Fail(const QString& why)
+{
+    std::printf("FAILED|%s\n", qPrintable(why));
+    std::fflush(stdout);
+    std::_Exit(2);
+}
+
+}  // namespace bench
