@@ -25,6 +25,7 @@ Program::Program(bool fakeClock)
     if (fakeClock) Clock = std::make_unique<testsupport::FakeClock>();
     world_ = std::make_unique<sim::SimulatedBluetooth>();
     Converter = world_->AddConverter(QStringLiteral("20:16:05:31:78:11"), QStringLiteral("TPS-BT"));
+    Converter->SetOwnThreadsOnly(true);  // none of its work is counted as the program's
     previousDir_ = QDir::currentPath();
     if (!dir_.isValid()) Fail(QStringLiteral("no scratch folder"));
     QDir::setCurrent(dir_.path());

@@ -230,6 +230,9 @@ TEST_F(BluetoothPage, ALinkFlaggedUpWithoutASocketIsClearedAndConnectedAnew)
     StartWatchAndConnect();
     int links = 1;
     for (const auto& start : starts) {
+        // The connection's tasks end a little after the link is up; a start while they run
+        // starts nothing.
+        ASSERT_TRUE(kit::PumpUntil([&] { return Form->BtMethod->WaitTasks(0); }));
         Form->MTabControl->SetTabIndex(0);
         Form->BtMethod->ReleaseSocket();  // no socket, yet Connected still set
         ASSERT_TRUE(Form->BtMethod->Connected.load());

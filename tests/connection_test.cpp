@@ -187,8 +187,9 @@ TEST_F(ConnectionTest, AfterALinkLossWithLiveDataOnTheStreamIsResumed)
 
     EXPECT_FALSE(link->ResumeStreamRequest.load());
     EXPECT_EQ(converter->Connections(), 2);
+    // The start word goes out with no pause after the version reply: it may still be on its way.
+    ASSERT_TRUE(kit::PumpUntil([&] { return converter->Streaming(); }));
     EXPECT_TRUE(converter->Received(1).endsWith("fiusfiuvfiusfiul"));
-    EXPECT_TRUE(kit::PumpUntil([&] { return converter->Streaming(); }));
     // The old connection was closed, not left behind.
     EXPECT_TRUE(kit::PumpUntil([&] { return converter->OpenConnections() == 1; }));
     EXPECT_TRUE(link->LogText.contains("\n DEVICE FOUND: TPS-BT " + ConverterAddress));

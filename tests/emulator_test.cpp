@@ -18,10 +18,12 @@ protected:
 
     void Connect()
     {
-        int fds[2];
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-        converter.Attach(fds[1]);
-        socket = std::make_unique<platform::bt::FdSocket>([fd = fds[0]] { return fd; });
+        socket = std::make_unique<emu::LinkSocket>(emulator, [this](int& connection) {
+            int fds[2];
+            EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+            connection = converter.Attach(fds[1]);
+            return fds[0];
+        });
         socket->Connect();
     }
 
@@ -37,16 +39,20 @@ protected:
         return all;
     }
 
-    // A command as the program sends it, followed by the quiet that ends it.
+    // A command in one write, as the program sends it; then the wait until the converter has
+    // taken it (a word that may be the first half of a longer one only once the pause after it
+    // has passed).
     void Command(const QByteArray& bytes)
     {
+        const size_t before = converter.Commands().size();
         socket->Send(bytes);
-        platform::Sleep(300);
+        ASSERT_TRUE(kit::PumpUntil([&] { return converter.Commands().size() > before; }, 5000)) << bytes.toHex().data();
     }
 
     kit::ScopedTimeScale scale{0.3};
-    ConverterEmulator converter;
-    std::unique_ptr<platform::bt::FdSocket> socket;
+    std::shared_ptr<ConverterEmulator> emulator = std::make_shared<ConverterEmulator>();
+    ConverterEmulator& converter = *emulator;
+    std::unique_ptr<platform::bt::Socket> socket;
 };
 
 TEST(LiveFrameCrc, MatchesTheCheckValues)
@@ -86,9 +92,9 @@ TEST_F(EmulatorTest, AnswersVersionAndSettingsRead)
     EXPECT_EQ(converter.CommandWords(), (QList<QByteArray>{"fiusfiuv", "fiusfiur"}));
 }
 
-TEST_F(EmulatorTest, TellsCommandsApartByTiming)
+TEST_F(EmulatorTest, TellsCommandsApartByTimingAndByTheirLengths)
 {
-    // "fius" then a pause then a second word: a stop and an unknown word, no version reply.
+    // "fius", a pause, then a second word: a stop and an unknown word, no version reply.
     Command("fius");
     Command("fiuv");
     // "fiug" alone is the correction window with two bytes; after "fius" at once it calibrates.
@@ -96,31 +102,46 @@ TEST_F(EmulatorTest, TellsCommandsApartByTiming)
     Command("fiusfiug");
     Command("fiusfiuz");
     Command("fiuk");
-    // The apply payload ends at the first pause: 30, 1 and 2 bytes.
-    socket->Send("fiub");
-    socket->Send(QByteArray(30, '\x05'));
-    platform::Sleep(300);
-    Command(QByteArray("fiub\x7F", 5));
-    socket->Send("fiub");
-    socket->Send(QByteArray("\x7D", 1));
-    socket->Send(QByteArray("\xFF", 1));
-    platform::Sleep(300);
     Command(QByteArray("fiuc\x2C\x01", 6));
     Command("fiut" + QByteArray(15, '\x33'));
+    // An apply carries 30, 1 or 2 bytes: its payload ends at a pause, after 30 bytes, or where
+    // the next word begins, also when the next write follows at once.
+    Command("fiub" + QByteArray(30, '\x05'));
+    Command(QByteArray("fiub\x7F", 5));
+    Command(QByteArray("fiub\x7D\xFF", 6));
+    const size_t backToBack = converter.Commands().size();
+    const QByteArray block = QByteArray::fromHex("0033038403630096000A00C800E6037003DE03E30363001403A6037FFF83");
+    const QList<QByteArray> writes{QByteArray("fiub\x00", 5), "fiut" + QByteArray(15, '\x21'),  // hot key I
+                                   QByteArray("fiub\x0A", 5), QByteArray("fiub\x14", 5),        // two Up keys
+                                   "fiub" + block, "fiub" + block,                               // two applies
+                                   QByteArray("fiub\x0F\xFF", 6), QByteArray("fiub\x83\xFF", 6),  // two angles
+                                   "fius", QByteArray("fiub\x01", 5)};                          // a stop, an apply
+    for (const QByteArray& w : writes) socket->Send(w);
+    ASSERT_TRUE(kit::PumpUntil([&] { return converter.Commands().size() >= backToBack + writes.size(); }, 5000));
 
     EXPECT_TRUE(ReceiveBytes(1, 100).isEmpty());
+    std::vector<std::pair<QByteArray, QByteArray>> expected{
+        {"fius", {}},
+        {"fiuv", {}},
+        {"fiug", QByteArray("\x00\xFF", 2)},
+        {"fiusfiug", {}},
+        {"fiusfiuz", {}},
+        {"fiuk", {}},
+        {"fiuc", QByteArray("\x2C\x01", 2)},
+        {"fiut", QByteArray(15, '\x33')},
+        {"fiub", QByteArray(30, '\x05')},
+        {"fiub", QByteArray("\x7F", 1)},
+        {"fiub", QByteArray("\x7D\xFF", 2)},
+    };
+    for (const QByteArray& w : writes) expected.emplace_back(w.left(4), w.mid(4));
     const auto commands = converter.Commands();
-    ASSERT_EQ(commands.size(), 11u);
-    const QList<QByteArray> words{"fius", "fiuv", "fiug", "fiusfiug", "fiusfiuz", "fiuk",
-                                  "fiub", "fiub", "fiub", "fiuc", "fiut"};
-    EXPECT_EQ(converter.CommandWords(), words);
-    EXPECT_EQ(commands[2].Payload, QByteArray("\x00\xFF", 2));
-    EXPECT_EQ(commands[6].Payload, QByteArray(30, '\x05'));
-    EXPECT_EQ(commands[7].Payload, QByteArray("\x7F", 1));
-    EXPECT_EQ(commands[8].Payload, QByteArray("\x7D\xFF", 2));
-    EXPECT_EQ(commands[9].Payload, QByteArray("\x2C\x01", 2));
-    EXPECT_EQ(commands[10].Payload, QByteArray(15, '\x33'));
-    EXPECT_GE(converter.QuietBeforeMs("fiuv"), 250);
+    ASSERT_EQ(commands.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(commands[i].Word, expected[i].first) << i;
+        EXPECT_EQ(commands[i].Payload, expected[i].second) << i;
+    }
+    // The raw stream keeps every byte as it came.
+    EXPECT_EQ(converter.ReceivedSince(converter.ReceivedCount() - 9), QByteArray("fiusfiub\x01", 9));
 }
 
 TEST_F(EmulatorTest, StoreEchoesEachByteThenReportsProgressAndKeepsTheWords)
@@ -246,9 +267,10 @@ TEST_F(EmulatorTest, FaultsShapeTheReplies)
     faults = {};
     faults.ReplyDelayMs = 1500;
     converter.SetFaults(faults);
+    const platform::Stopwatch sent = platform::Stopwatch::StartNew();
     socket->Send("fiusfiuv");
-    EXPECT_TRUE(socket->Receive(1000).isEmpty());
-    EXPECT_EQ(ReceiveBytes(2), QByteArray("\x25\x00", 2));
+    EXPECT_EQ(ReceiveBytes(2, 3000), QByteArray("\x25\x00", 2));
+    EXPECT_GE(sent.ElapsedMs(), 1500);
 
     faults = {};
     faults.Silent = true;

@@ -16,6 +16,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -343,16 +345,15 @@ TEST_F(FirmwareUpload, ALinkThatDropsMidwayEndsTheUploadAndFreesTheWindow)
     };
     Upload(ImageFile(HexText(image, "")));
 
-    EXPECT_LT(Blocks().size(), 4);
-    // Not the silent end: the box says the upload failed and must be run again, and the percent
-    // toast fades.
-    ASSERT_EQ(Dialogs.Messages().size(), 1) << Dialogs.Messages().join("|").toStdString();
-    const QString message = Dialogs.Messages()[0];
-    EXPECT_TRUE(message.startsWith("Firmware update failed: the upload broke off (")) << message.toStdString();
-    EXPECT_TRUE(message.contains("Please run the update again.") && message.contains("запустите обновление еще раз"))
-        << message.toStdString();
-    EXPECT_EQ(On.size(), 2);
+    // The second block's send fails: the upload ends there. That is no missing reply (which
+    // clears the link's flag and says the converter does not answer) and no silent end: the box
+    // says the upload broke off and must be run again, and the percent toast fades.
+    EXPECT_EQ(Blocks(), QList<QByteArray>{Block(8, 0)});
+    EXPECT_EQ(On, (QStringList{"0%", "25%"}));
     EXPECT_EQ(Off, QStringList{""});
+    EXPECT_EQ(Dialogs.Messages(),
+              QStringList{UpdateThread::FailedText("Send failed: " + QString::fromLocal8Bit(std::strerror(EPIPE)))});
+    EXPECT_TRUE(Form->BtMethod->Connected);
     EXPECT_TRUE(Unlocked());
     EXPECT_TRUE(kit::PumpUntil([] { return platform::WorkerThread::RunningCount() == 0; }, 5000));
 }

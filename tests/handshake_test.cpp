@@ -61,7 +61,8 @@ TEST_F(HandshakeTest, CasesGiveTheirLogPiecesPausesAndResults)
     const Row rows[] = {
         {"the converter answers", [](auto&, auto&) {}, true, name + SerialLine + Answered37, 500, 0, 1},
         {"deaf", [](auto&, auto& f) { f.Silent = true; }, false, name + SerialLine + NoAnswer, 1500, 4000, 1},
-        {"late reply", [](auto&, auto& f) { f.ReplyDelayMs = 1500; }, false, name + SerialLine + NoAnswer, 1500,
+        // Long after the handshake's 1000 ms, however late its receive begins on a busy machine.
+        {"late reply", [](auto&, auto& f) { f.ReplyDelayMs = 5000; }, false, name + SerialLine + NoAnswer, 1500,
          4000, 1},
         {"extra bytes", [](auto&, auto& f) { f.ExtraBytes = "xyz"; }, true, name + SerialLine + Answered37, 500, 0, 1},
         {"refused connection", [](auto& d, auto&) { d.RefuseConnect = true; }, false,

@@ -131,13 +131,13 @@ TEST_F(PrimitivesTest, AShortReadConsumesNothing)
 TEST_F(PrimitivesTest, TheTimeoutAppliesToEachReceive)
 {
     kit::ScopedTimeScale roomy{0.2};  // the sender's pauses must stay well inside the timeout
+    const auto watch = platform::Stopwatch::StartNew();  // before the sender's first pause begins
     std::thread sender([this] {
         for (int i = 0; i < 5; ++i) {
             platform::Sleep(600);
             peer.Write(QByteArray(1, static_cast<char>('a' + i)));
         }
     });
-    const auto watch = platform::Stopwatch::StartNew();
     EXPECT_EQ(Read(5, 2000), QByteArray("abcde"));  // 3 s in all, past one timeout
     EXPECT_GE(watch.ElapsedMs(), 5 * 600);
     sender.join();

@@ -557,11 +557,16 @@ TEST_F(LiveConverter, ARestartEndsTheEarlierReaderFirstAndStartsANewRecord)
     const std::shared_ptr<TLogThreadState> first = logger->Thread;
     BusMessage stop{BusLiveStop};
     bus.Broadcast(&stop);
+    // The emulator numbers its frames in Word0 and goes on counting across the restart.
+    const auto frameNumber = [&](std::size_t i) {
+        return logger->ReadChannels([i](const TLogChannels& c) { return c[RawChannel::Word0][i]; });
+    };
+    const int32_t lastOfFirst = frameNumber(logger->SampleCount() - 1);
     Start();  // at once: the first reader may still be inside a read
     EXPECT_TRUE(first->Ended) << "the start waited for it";
     EXPECT_NE(logger->Thread, first);
-    EXPECT_LT(logger->SampleCount(), 20u) << "a new record";
     ASSERT_TRUE(WaitSamples(20));
+    EXPECT_GT(frameNumber(0), lastOfFirst) << "a new record: none of the first one's samples";
     EXPECT_EQ(converter->CountOf("fiusfiul"), 2);
 }
 

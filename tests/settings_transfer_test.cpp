@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -252,8 +254,7 @@ TEST_F(SettingsOnConverter, AFailedReadKeepsTheWordsTheBackupAndThePresetAndEnds
     Dialogs.Clear();
     Press(Form->DashReadTab_rect);
     ProcessEvents();
-    ASSERT_EQ(Dialogs.Messages().size(), 1);
-    EXPECT_FALSE(Dialogs.Messages()[0].isEmpty());
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"Connection closed by the device"});
     EXPECT_EQ(Form->SettingsTable->SettingsBackup, Words(15, 42));
     EXPECT_EQ(Form->MsgText->text(), "");
 }
@@ -336,7 +337,12 @@ TEST_F(SettingsOnConverter, AStoreSendsTheApplyThenEachByteAfterTheEchoOfThePrev
     W()[0] = 77;
     const Words stored = W();
     RecordToasts();
+    Converter->Inject("noise");  // on the line as the store starts
     StoreAndWait();
+    // Each command waits for the converter to fall quiet: the noise before the store's word, the
+    // progress bytes before the read-back.
+    EXPECT_GE(Converter->SilenceBeforeMs("fiusfiuw"), 500.0);
+    EXPECT_GE(Converter->SilenceBeforeMs("fiusfiur"), 500.0);
 
     // The button's apply (no item was chosen yet), then the store and its read-back.
     const auto commands = Converter->Commands();
@@ -540,8 +546,8 @@ TEST_F(SettingsOnConverter, ALinkThatDropsDuringTheStoreGoesToTheExceptionDispla
         if (text == "RAM 26%") Converter->DropLink();
     });
     StoreAndWait();
-    ASSERT_EQ(Dialogs.Messages().size(), 1);
-    EXPECT_FALSE(Dialogs.Messages()[0].startsWith("Error"));
+    // The next byte's send fails, and its error is shown as it is.
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"Send failed: " + QString::fromLocal8Bit(std::strerror(EPIPE))});
     EXPECT_EQ(Messages(), QStringList{""});
     EXPECT_FALSE(Form->SettingsTable->LinkJobRunning());
 }

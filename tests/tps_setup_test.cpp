@@ -433,7 +433,7 @@ TEST_F(TpsOnConverter, AFailedTableUploadIsReportedAndTheOthersRaise)
     Form->BtMethod->ReleaseSocket();  // the flags still say connected
     Form->SettingsTable->SendTabToRam();
     ProcessEvents();
-    EXPECT_EQ(Dialogs.Messages().size(), 1);
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"Not connected: there is no Bluetooth socket"});
     EXPECT_THROW(Form->SettingsTable->SendParamByte(1), std::exception);
     EXPECT_THROW(Form->SettingsTable->SetLiveCorrection(1, 0, 0, 1), std::exception);
     EXPECT_EQ(Form->SettingsTable->LiveCorrection, 1);

@@ -88,7 +88,7 @@ public:
         std::shared_ptr<emu::ConverterEmulator> converter = sim->Converter;
         for (const auto& [uuid, c] : sim->ServiceConverters)
             if (uuid == service) converter = c;
-        return std::make_unique<platform::bt::FdSocket>([sim, converter]() -> int {
+        return std::make_unique<emu::LinkSocket>(converter, [sim, converter](int& connection) -> int {
             const bool refused = sim->RefuseConnect || (converter && !converter->AcceptsConnections()) ||
                                  (!converter && !sim->Peer);
             if (refused) throw BluetoothError(QStringLiteral("Connection refused"));
@@ -96,7 +96,7 @@ public:
             if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
                 throw BluetoothError(QStringLiteral("socketpair failed"));
             if (converter)
-                converter->Attach(fds[1]);
+                connection = converter->Attach(fds[1]);
             else
                 sim->Peer(fds[1]);
             return fds[0];
