@@ -9,7 +9,7 @@
 
 namespace {
 
-using emu::ConverterEmulator;
+using testsupport::ConverterEmulator;
 
 // A program-side socket to a fresh emulator connection.
 class EmulatorTest : public ::testing::Test {
@@ -18,7 +18,7 @@ protected:
 
     void Connect()
     {
-        socket = std::make_unique<emu::LinkSocket>(emulator, [this](int& connection) {
+        socket = std::make_unique<testsupport::LinkSocket>(emulator, [this](int& connection) {
             int fds[2];
             EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
             connection = converter.Attach(fds[1]);
@@ -46,10 +46,10 @@ protected:
     {
         const size_t before = converter.Commands().size();
         socket->Send(bytes);
-        ASSERT_TRUE(kit::PumpUntil([&] { return converter.Commands().size() > before; }, 5000)) << bytes.toHex().data();
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return converter.Commands().size() > before; }, 5000)) << bytes.toHex().data();
     }
 
-    kit::ScopedTimeScale scale{0.3};
+    testsupport::ScopedTimeScale scale{0.3};
     std::shared_ptr<ConverterEmulator> emulator = std::make_shared<ConverterEmulator>();
     ConverterEmulator& converter = *emulator;
     std::unique_ptr<platform::bt::Socket> socket;
@@ -58,17 +58,17 @@ protected:
 TEST(LiveFrameCrc, MatchesTheCheckValues)
 {
     const uint8_t zeros[18] = {};
-    EXPECT_EQ(emu::Crc8(zeros, 18), 0x56);
+    EXPECT_EQ(testsupport::Crc8(zeros, 18), 0x56);
     uint8_t counting[18];
     for (int i = 0; i < 18; ++i) counting[i] = static_cast<uint8_t>(i);
-    EXPECT_EQ(emu::Crc8(counting, 18), 0x38);
-    EXPECT_EQ(emu::Crc8(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xD9);
+    EXPECT_EQ(testsupport::Crc8(counting, 18), 0x38);
+    EXPECT_EQ(testsupport::Crc8(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xD9);
 
-    const QByteArray frame = emu::LiveFrame({0x0102, 900, 0, 0, 0, 0, 0, 0xFFFF});
+    const QByteArray frame = testsupport::LiveFrame({0x0102, 900, 0, 0, 0, 0, 0, 0xFFFF});
     ASSERT_EQ(frame.size(), 19);
     EXPECT_EQ(static_cast<uint8_t>(frame[0]), 0x02);  // little-endian words
     EXPECT_EQ(static_cast<uint8_t>(frame[1]), 0x01);
-    EXPECT_EQ(static_cast<uint8_t>(frame[18]), emu::Crc8(reinterpret_cast<const uint8_t*>(frame.constData()), 18));
+    EXPECT_EQ(static_cast<uint8_t>(frame[18]), testsupport::Crc8(reinterpret_cast<const uint8_t*>(frame.constData()), 18));
 }
 
 TEST_F(EmulatorTest, AnswersVersionAndSettingsRead)
@@ -117,7 +117,7 @@ TEST_F(EmulatorTest, TellsCommandsApartByTimingAndByTheirLengths)
                                    QByteArray("fiub\x0F\xFF", 6), QByteArray("fiub\x83\xFF", 6),  // two angles
                                    "fius", QByteArray("fiub\x01", 5)};                          // a stop, an apply
     for (const QByteArray& w : writes) socket->Send(w);
-    ASSERT_TRUE(kit::PumpUntil([&] { return converter.Commands().size() >= backToBack + writes.size(); }, 5000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return converter.Commands().size() >= backToBack + writes.size(); }, 5000));
 
     EXPECT_TRUE(ReceiveBytes(1, 100).isEmpty());
     std::vector<std::pair<QByteArray, QByteArray>> expected{
@@ -190,13 +190,13 @@ TEST_F(EmulatorTest, StreamsLiveFramesWithAValidCrcUntilStopped)
     ASSERT_GE(stream.size(), 19 * 10);
     for (int k = 0; k < 10; ++k) {
         const auto* frame = reinterpret_cast<const uint8_t*>(stream.constData()) + 19 * k;
-        EXPECT_EQ(frame[18], emu::Crc8(frame, 18)) << "frame " << k;
+        EXPECT_EQ(frame[18], testsupport::Crc8(frame, 18)) << "frame " << k;
         EXPECT_EQ(frame[0] | (frame[1] << 8), k);  // Word0 counts the frames
     }
     EXPECT_TRUE(converter.Streaming());
 
     socket->Send("fius");
-    ASSERT_TRUE(kit::PumpUntil([&] { return !converter.Streaming(); }, 5000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !converter.Streaming(); }, 5000));
     ReceiveBytes(1 << 20, 100);  // what was on its way
     EXPECT_TRUE(ReceiveBytes(1, 200).isEmpty());
 }
@@ -210,8 +210,8 @@ TEST_F(EmulatorTest, CorruptsAndCutsFramesOnRequest)
     const QByteArray stream = ReceiveBytes(19 * 4);
     ASSERT_GE(stream.size(), 19 * 4);
     const auto* bytes = reinterpret_cast<const uint8_t*>(stream.constData());
-    EXPECT_EQ(bytes[18], emu::Crc8(bytes, 18));
-    EXPECT_NE(bytes[19 + 18], emu::Crc8(bytes + 19, 18));
+    EXPECT_EQ(bytes[18], testsupport::Crc8(bytes, 18));
+    EXPECT_NE(bytes[19 + 18], testsupport::Crc8(bytes + 19, 18));
     socket->Send("fius");
     ReceiveBytes(1 << 20, 100);
 
@@ -296,7 +296,7 @@ TEST_F(EmulatorTest, DropLinkClosesEveryConnection)
     EXPECT_EQ(converter.OpenConnections(), 1);
     converter.DropLink();
     EXPECT_THROW(ReceiveBytes(1, 1000), platform::bt::BluetoothError);
-    EXPECT_TRUE(kit::PumpUntil([&] { return converter.OpenConnections() == 0; }, 5000));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return converter.OpenConnections() == 0; }, 5000));
 }
 
 }  // namespace

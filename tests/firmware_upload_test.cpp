@@ -22,7 +22,7 @@
 
 namespace {
 
-using emu::ConverterEmulator;
+using testsupport::ConverterEmulator;
 using testsupport::ProcessEvents;
 
 const QString ConverterAddress = QStringLiteral("20:16:05:31:78:11");
@@ -68,7 +68,7 @@ protected:
 
     void TearDown() override
     {
-        if (Form) kit::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); });
+        if (Form) testsupport::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); });
         WindowFixture::TearDown();
         TBTMethod::ClearReceiveStore();
     }
@@ -95,7 +95,7 @@ protected:
         chosen.Ext = "enc";
         chosen.FileName = path;
         Form->Broadcaster->Broadcast(&chosen);
-        ASSERT_TRUE(kit::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); }));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); }));
         ProcessEvents();
     }
 
@@ -111,7 +111,7 @@ protected:
         return Form->Menu_lay->isEnabled() && Form->Layout22->isEnabled() && Form->Rectangle16->isEnabled();
     }
 
-    sim::SimulatedBluetooth World;
+    testsupport::SimulatedBluetooth World;
     std::shared_ptr<ConverterEmulator> Converter;
     std::mutex Mutex;
     QStringList On, Off;
@@ -179,7 +179,7 @@ TEST_F(FirmwareUpload, SendsFiudThenEachBlockAsStoredWithThePercentBeforeEachAnd
     EXPECT_TRUE(shell::IsShown(Form->Start_img)) << "no live data was started";
     EXPECT_TRUE(Unlocked());
     EXPECT_TRUE(Form->BtMethod->Connected);
-    kit::PumpFor(100);
+    testsupport::PumpFor(100);
     EXPECT_TRUE(Converter->Received().endsWith(image)) << "nothing follows the last block";
 }
 
@@ -282,7 +282,7 @@ TEST_F(FirmwareUpload, AnUploadWhileLiveDataStreamsIsRefusedEveryTimeAndSendsNot
     Connect();
     const QString path = ImageFile(HexText(Block(2, '\x01'), ""));
     Form->StartStop_rectClick(Form->StartStop_rect);
-    ASSERT_TRUE(kit::PumpUntil([&] { return Form->Logger->SampleCount() > 0; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Form->Logger->SampleCount() > 0; }));
     const auto refused = [&](const char* when) {
         for (int i = 0; i < 10; ++i) {
             Dialogs.Clear();
@@ -294,17 +294,17 @@ TEST_F(FirmwareUpload, AnUploadWhileLiveDataStreamsIsRefusedEveryTimeAndSendsNot
     refused("while frames are read");
     Form->Logger->ReadChannels([&](const TLogChannels&) {
         // The reader waits here to append its frame: it has given the link back, between frames.
-        ASSERT_TRUE(kit::PumpUntil([&] { return Form->Rxtx->PortIdle.load(); }));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return Form->Rxtx->PortIdle.load(); }));
         refused("between two frames");
     });
     EXPECT_EQ(Converter->CountOf("fiud"), 0);
     EXPECT_TRUE(On.isEmpty());
     const std::size_t samples = Form->Logger->SampleCount();
-    EXPECT_TRUE(kit::PumpUntil([&] { return Form->Logger->SampleCount() > samples + 10; })) << "live data goes on";
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return Form->Logger->SampleCount() > samples + 10; })) << "live data goes on";
 
     // Stopped, and its reader ended: the same file goes up.
     Form->StartStop_rectClick(Form->StartStop_rect);
-    ASSERT_TRUE(kit::PumpUntil([&] { return !Form->Logger->LiveRunning(); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !Form->Logger->LiveRunning(); }));
     Dialogs.Clear();
     Upload(path);
     EXPECT_EQ(Dialogs.Messages(), QStringList{UpdateThread::SuccessText});
@@ -325,7 +325,7 @@ TEST_F(FirmwareUpload, ClosingTheWindowWaitsForTheUploadToEnd)
     chosen.Ext = "enc";
     chosen.FileName = path;
     Form->Broadcaster->Broadcast(&chosen);
-    ASSERT_TRUE(kit::PumpUntil([&] { return !Form->isVisible(); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !Form->isVisible(); }));
     EXPECT_FALSE(Form->SettingsTable->LinkJobRunning()) << "the close returned before the upload ended";
     EXPECT_EQ(Blocks().size(), 4);
     EXPECT_EQ(Dialogs.Messages(), QStringList{UpdateThread::SuccessText});
@@ -355,7 +355,7 @@ TEST_F(FirmwareUpload, ALinkThatDropsMidwayEndsTheUploadAndFreesTheWindow)
               QStringList{UpdateThread::FailedText("Send failed: " + QString::fromLocal8Bit(std::strerror(EPIPE)))});
     EXPECT_TRUE(Form->BtMethod->Connected);
     EXPECT_TRUE(Unlocked());
-    EXPECT_TRUE(kit::PumpUntil([] { return platform::WorkerThread::RunningCount() == 0; }, 5000));
+    EXPECT_TRUE(testsupport::PumpUntil([] { return platform::WorkerThread::RunningCount() == 0; }, 5000));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@
 
 namespace {
 
-using emu::ConverterEmulator;
+using testsupport::ConverterEmulator;
 
 const ConverterEmulator::Words StoredWords{51, 900, 867, 150, 10, 200, 230, 880, 990, 995, 867, 20, 934, 895, -125};
 const QByteArray Window("fiug\x00\xFF", 6);
@@ -60,13 +60,13 @@ struct OnTheWire : testsupport::WindowFixture {
     // The bytes received since the mark, once at least n have come (or a while has passed).
     QByteArray Since(size_t mark, qsizetype n)
     {
-        kit::PumpUntil([&] { return converter->ReceivedSince(mark).size() >= n; }, 5000);
+        testsupport::PumpUntil([&] { return converter->ReceivedSince(mark).size() >= n; }, 5000);
         return converter->ReceivedSince(mark);
     }
     // The last n commands as the converter took them, once it has taken that many since `before`.
     std::vector<ConverterEmulator::Command> LastCommands(size_t before, size_t n)
     {
-        kit::PumpUntil([&] { return converter->Commands().size() >= before + n; }, 5000);
+        testsupport::PumpUntil([&] { return converter->Commands().size() >= before + n; }, 5000);
         const auto all = converter->Commands();
         return all.size() < n ? all : std::vector<ConverterEmulator::Command>(all.end() - static_cast<long>(n), all.end());
     }
@@ -85,7 +85,7 @@ struct OnTheWire : testsupport::WindowFixture {
         return bytes;
     }
 
-    sim::SimulatedBluetooth world;
+    testsupport::SimulatedBluetooth world;
     std::shared_ptr<ConverterEmulator> converter;
 };
 
@@ -148,10 +148,10 @@ TEST_F(OnTheWire, RWhileLiveDataRunsStopsItAndResetsButTheStoppedReaderStillHold
     std::iota(learned.begin(), learned.end(), 1);
     const Table::Words words = Form->SettingsTable->Settings;
     Press(Qt::Key_S, "s");
-    ASSERT_TRUE(kit::PumpUntil([&] { return Form->Logger->SampleCount() >= 5; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Form->Logger->SampleCount() >= 5; }));
     converter->HoldFrames(true);
     // The reader has taken every frame sent and waits for the next one.
-    ASSERT_TRUE(kit::PumpUntil([&] { return LastFrameNumber() == converter->FramesSent() - 1; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return LastFrameNumber() == converter->FramesSent() - 1; }));
     const auto reader = Form->Logger->Thread;
 
     const size_t mark = converter->ReceivedCount();
@@ -164,7 +164,7 @@ TEST_F(OnTheWire, RWhileLiveDataRunsStopsItAndResetsButTheStoppedReaderStillHold
     EXPECT_GE(converter->QuietBeforeMs("fiuk"), 200.0) << "the pause after the stop";
 
     // At its read's end the reader stops without taking the quiet for a lost link.
-    ASSERT_TRUE(kit::PumpUntil([&] { return reader->Ended.load(); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return reader->Ended.load(); }));
     EXPECT_TRUE(Form->BtMethod->Connected);
     EXPECT_FALSE(Form->BtMethod->ResumeStreamRequest);
     Form->Corr_numbox->setValue(1);

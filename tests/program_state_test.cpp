@@ -5,6 +5,7 @@
 #include "settings/TabGrid.h"
 #include "shell/SaveLoadProgramState.h"
 #include "support/WindowFixture.h"
+#include "support/TestFiles.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -17,21 +18,11 @@
 namespace {
 
 struct ProgramState : testsupport::WindowFixture {
-    QByteArray Stored() const
-    {
-        QFile f(ConfigFileName);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    static QByteArray Contents(const QString& name)
-    {
-        QFile f(name);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray Stored() const { return testsupport::FileBytes(ConfigFileName); }
+    static QByteArray Contents(const QString& name) { return testsupport::FileBytes(name); }
     void Store(const QByteArray& bytes, const QString& name = ConfigFileName)
     {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+        testsupport::WriteFileBytes(name, bytes);
     }
     template <typename T>
     T* Control(const char* name) const

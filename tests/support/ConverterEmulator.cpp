@@ -11,7 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace emu {
+namespace testsupport {
 
 namespace {
 
@@ -782,4 +782,4 @@ int ConverterEmulator::FramesSent() const
     return framesSent_;
 }
 
-}  // namespace emu
+}  // namespace testsupport

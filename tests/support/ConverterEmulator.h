@@ -48,7 +48,7 @@
 #include <thread>
 #include <vector>
 
-namespace emu {
+namespace testsupport {
 
 // The live frame's CRC-8: polynomial 0x07, initial value 0xF3, not reflected, no final XOR.
 uint8_t Crc8(const uint8_t* data, size_t size);
@@ -221,4 +221,4 @@ private:
     std::mutex sendMutex_;
 };
 
-}  // namespace emu
+}  // namespace testsupport
