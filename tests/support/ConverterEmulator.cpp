@@ -218,7 +218,7 @@ void ConverterEmulator::Answer(int connection)
     if (!session) return;
     std::lock_guard lock(session->Lock);
     if (session->Finished || session->Closed) return;
-    Round(*session, GetFaults());
+    Round(*session);
 }
 
 void ConverterEmulator::NoteSend(int connection, qsizetype count)
@@ -259,14 +259,17 @@ bool ConverterEmulator::ReadPending(Session& s)
     }
 }
 
-void ConverterEmulator::Round(Session& s, const Faults& f)
+ConverterEmulator::Faults ConverterEmulator::Round(Session& s)
 {
-    // What arrived while this thread was held up is answered before anything else goes out.
+    // What arrived while this thread was held up is answered before anything else goes out, and
+    // by the faults set before it was sent: they are looked up only once the bytes are read.
     ReadPending(s);
+    const Faults f = GetFaults();
     const Clock::time_point now = Clock::now();
     Parse(s, now, f);
     Emit(s, now, f);
     if (s.Closed) ::shutdown(s.Fd, SHUT_RDWR);  // the program sees the link go at once
+    return f;
 }
 
 void ConverterEmulator::Serve(const std::shared_ptr<Session>& session)
@@ -279,8 +282,7 @@ void ConverterEmulator::Serve(const std::shared_ptr<Session>& session)
         {
             std::lock_guard lock(s.Lock);
             if (stop_.load() || s.Closed || s.DropGeneration != dropGeneration_.load()) break;
-            const Faults f = GetFaults();
-            Round(s, f);
+            const Faults f = Round(s);
             if (s.Closed) break;
 
             // Sleep until the next thing to do, at most 5 ms, waking for input.

@@ -167,7 +167,8 @@ public:
 private:
     struct Session;
     void Serve(const std::shared_ptr<Session>& session);
-    void Round(Session& s, const Faults& f);
+    // Reads what came, then answers it with the faults in force once it is there; returns them.
+    Faults Round(Session& s);
     void Parse(Session& s, Clock::time_point now, const Faults& f);
     bool ParseCommand(Session& s, Clock::time_point now, const Faults& f);
     bool ParseStore(Session& s, Clock::time_point now, const Faults& f);
