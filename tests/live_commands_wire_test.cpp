@@ -139,36 +139,34 @@ TEST_F(OnTheWire, ACorrectionSetBackToZeroGoesOutThenTheTableBackToBack)
     EXPECT_TRUE(Dialogs.Messages().isEmpty());
 }
 
-TEST_F(OnTheWire, RWhileLiveDataRunsStopsItAndResetsButTheStoppedReaderStillHoldsTheLink)
+TEST_F(OnTheWire, RWhileLiveDataRunsStopsItResetsTheConverterAndReadsTheWordsAgain)
 {
-    // The stopped reader keeps the link until its frame read gives up (2 s after the last
-    // frame), so the read of the words that follows the reset 400 ms after the stop is refused.
-    platform::testing::SetTimeScale(0.5);  // the reader's wait outlasts the reset's pauses by far
+    // The stopped reader lets the link go at once, although no frame comes to end its read: the
+    // read of the words 400 ms after the stop finds the port free.
+    platform::testing::SetTimeScale(0.5);  // a reader that kept its 2000 ms wait would outlast the pauses
     auto& learned = Form->SettingsTable->Learned;
     std::iota(learned.begin(), learned.end(), 1);
-    const Table::Words words = Form->SettingsTable->Settings;
     Press(Qt::Key_S, "s");
     ASSERT_TRUE(testsupport::PumpUntil([&] { return Form->Logger->SampleCount() >= 5; }));
     converter->HoldFrames(true);
     // The reader has taken every frame sent and waits for the next one.
     ASSERT_TRUE(testsupport::PumpUntil([&] { return LastFrameNumber() == converter->FramesSent() - 1; }));
-    const auto reader = Form->Logger->Thread;
+    ConverterEmulator::Words afterReset = StoredWords;
+    afterReset[0] = 77;
+    afterReset[14] = -3;
+    converter->SetSettings(afterReset);
 
     const size_t mark = converter->ReceivedCount();
-    Press(Qt::Key_R, "r");  // returns after the pauses and the refused read
+    Press(Qt::Key_R, "r");  // returns after the pauses and the read
     EXPECT_TRUE(shell::IsShown(Form->Start_img)) << "live data stopped";
-    EXPECT_EQ(Dialogs.Messages(), QStringList{Table::DataloggerBusyText});
-    EXPECT_EQ(Form->SettingsTable->Settings, words);
-    EXPECT_EQ(learned, std::vector<int32_t>(256, 0)) << "cleared after the read, whatever came of it";
-    EXPECT_EQ(Since(mark, 8), QByteArray("fiusfiuk"));
+    EXPECT_TRUE(Dialogs.Messages().isEmpty()) << Dialogs.Messages().join(" | ").toStdString();
+    EXPECT_EQ(Form->SettingsTable->Settings, Table::Words(afterReset.begin(), afterReset.end()));
+    EXPECT_EQ(learned, std::vector<int32_t>(256, 0)) << "cleared after the read";
+    EXPECT_EQ(Since(mark, 16), QByteArray("fiusfiukfiusfiur"));
     EXPECT_GE(converter->QuietBeforeMs("fiuk"), 200.0) << "the pause after the stop";
-
-    // At its read's end the reader stops without taking the quiet for a lost link.
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return reader->Ended.load(); }));
+    EXPECT_TRUE(Form->Logger->Thread == nullptr || Form->Logger->Thread->Ended.load());
     EXPECT_TRUE(Form->BtMethod->Connected);
     EXPECT_FALSE(Form->BtMethod->ResumeStreamRequest);
-    Form->Corr_numbox->setValue(1);
-    EXPECT_EQ(Since(mark, 8 + 5), QByteArray("fiusfiuk") + QByteArray("fiub\x0A", 5)) << "nothing else went out";
 }
 
 TEST_F(OnTheWire, WClearsTheTrainedPointsOfTheWindowAndEAllOfThemAndNeitherSendsAnything)
