@@ -8,6 +8,7 @@
 
 #include <QChartView>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QScreen>
@@ -170,3 +171,37 @@ TEST_F(DashboardPainting, TheAngleLineLooksAsTheChartsOwnSeriesWould)
 }
 
 }  // namespace
+
+// The angle's box is drawn as a read-only spin box without buttons would draw it (it replaces one
+// that cost most of a live tick), and it keeps its value as a spin box does.
+TEST_F(DashboardPainting, TheAngleBoxLooksAndRoundsAsASpinBoxWould)
+{
+    shell::TNumberBox* box = Form->TPSAngle_numbox;
+    QDoubleSpinBox spin(box->parentWidget());
+    spin.setObjectName(box->objectName());  // the window's style sheet rule for the box
+    spin.setGeometry(box->geometry());
+    spin.setRange(box->minimum(), box->maximum());
+    spin.setDecimals(1);
+    spin.setSuffix(QStringLiteral("°"));
+    spin.setReadOnly(true);
+    spin.setButtonSymbols(QAbstractSpinBox::NoButtons);
+    spin.setAlignment(Qt::AlignCenter);
+    spin.setFont(box->font());
+    spin.show();
+    box->raise();
+    const auto pixels = [](QWidget* w) {
+        // Over the same background: the box's parent painted without its children.
+        QImage image(w->size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    for (const double value : {0.0, 5.0, 12.25, 45.55, -7.5, -255.0, 300.0, -1000.0, 99.95}) {
+        box->setValue(value);
+        spin.setValue(value);
+        Settle();
+        EXPECT_DOUBLE_EQ(box->value(), spin.value()) << value;
+        EXPECT_EQ(box->text(), spin.text()) << value;
+        EXPECT_TRUE(pixels(box) == pixels(&spin)) << "the box looks unlike a spin box at " << value;
+    }
+}

@@ -4,7 +4,8 @@
 #include "platform/Time.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
+#include <QObject>
+#include <QTimerEvent>
 #include <cmath>
 #include <unordered_map>
 
@@ -12,7 +13,9 @@ namespace platform {
 
 namespace {
 
-class RealClock final : public Clock {
+// One object's Qt timers carry every call: arming one is a timer registration, no timer object
+// to make, connect and free each time (the live tick re-arms ten times a second).
+class RealClock final : public QObject, public Clock {
 public:
     RealClock() { elapsed_.start(); }
 
@@ -24,32 +27,44 @@ public:
     quint64 CallAfter(int ms, std::function<void()> fn) override
     {
         const quint64 id = ++next_;
-        auto* timer = new QTimer();
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer, &QTimer::timeout, timer, [this, id, timer, fn = std::move(fn)]() {
-            timers_.erase(id);
-            timer->deleteLater();
-            GuardedCall(fn);
-        });
+        const int timer = startTimer(RealMs(ms), Qt::PreciseTimer);
+        if (timer == 0) return id;  // no event loop on this thread: it never runs, as a QTimer's would not
+        calls_.emplace(timer, Call{id, std::move(fn)});
         timers_.emplace(id, timer);
-        timer->start(RealMs(ms));
         return id;
     }
 
     void Cancel(quint64 id) override
     {
-        auto it = timers_.find(id);
+        const auto it = timers_.find(id);
         if (it == timers_.end()) return;
-        it->second->stop();
-        it->second->deleteLater();
+        killTimer(it->second);
+        calls_.erase(it->second);
         timers_.erase(it);
     }
 
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        const int timer = event->timerId();
+        killTimer(timer);  // each call runs once
+        const auto it = calls_.find(timer);
+        if (it == calls_.end()) return;
+        const std::function<void()> fn = std::move(it->second.Fn);
+        timers_.erase(it->second.Id);
+        calls_.erase(it);
+        GuardedCall(fn);
+    }
+
 private:
+    struct Call {
+        quint64 Id;
+        std::function<void()> Fn;
+    };
     QElapsedTimer elapsed_;
     quint64 next_ = 0;
-    std::unordered_map<quint64, QTimer*> timers_;
+    std::unordered_map<int, Call> calls_;      // by Qt timer id
+    std::unordered_map<quint64, int> timers_;  // Qt timer id by call id
 };
 
 Clock* g_installed = nullptr;
@@ -59,8 +74,9 @@ Clock* g_installed = nullptr;
 Clock& UiClock()
 {
     if (g_installed) return *g_installed;
-    static RealClock real;
-    return real;
+    // Never destroyed: its timers must not outlive the application's event dispatcher.
+    static RealClock* real = new RealClock;
+    return *real;
 }
 
 namespace testing {

@@ -208,7 +208,7 @@ public:
     // Dashboard: the throttle meter and the output readings.
     shell::TRect* Throttle_rect = nullptr;
     shell::TImage* Throttle_img = nullptr;
-    QDoubleSpinBox* TPSAngle_numbox = nullptr;
+    shell::TNumberBox* TPSAngle_numbox = nullptr;
     shell::TRect* ThrottleMeter_rect = nullptr;
     shell::TRect* Out1Rect = nullptr;
     shell::TRect* Out2Rect = nullptr;

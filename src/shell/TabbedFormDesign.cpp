@@ -519,15 +519,11 @@ void BuildDashboard(TTabbedForm& F)
     F.Throttle_img->SetPixmaps(icons::Throttle(Argb(kAccent), QColor(255, 255, 255)),
                                icons::Throttle(Argb(0xFF8A9099), Argb(0xFFB57BE0)), 1.0);
     SetHitTest(F.Throttle_img, false);
-    F.TPSAngle_numbox = Make<QDoubleSpinBox>(F.Throttle_rect, "TPSAngle_numbox");
+    F.TPSAngle_numbox = Make<TNumberBox>(F.Throttle_rect, "TPSAngle_numbox");
     F.TPSAngle_numbox->setGeometry(4, 68, F.Throttle_rect->width() - 8, 56);
     F.TPSAngle_numbox->setRange(-255, 255);
     F.TPSAngle_numbox->setDecimals(1);
     F.TPSAngle_numbox->setSuffix(QStringLiteral("°"));
-    F.TPSAngle_numbox->setReadOnly(true);
-    F.TPSAngle_numbox->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    F.TPSAngle_numbox->setAlignment(Qt::AlignCenter);
-    F.TPSAngle_numbox->setFocusPolicy(Qt::NoFocus);
     F.TPSAngle_numbox->setFont(PixelFont(40, true));
     SetHitTest(F.TPSAngle_numbox, false);
     // The bar of the throttle meter; the design keeps it hidden.

@@ -1,6 +1,7 @@
 #include "shell/Widgets.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -244,6 +245,82 @@ void TText::mousePressEvent(QMouseEvent* e) { pressed_ = TapStarts(e); }
 void TText::mouseReleaseEvent(QMouseEvent* e)
 {
     if (TapEnds(this, e, pressed_)) emit Clicked(this);
+}
+
+// ---- TNumberBox -------------------------------------------------------------------------------
+
+TNumberBox::TNumberBox(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
+
+void TNumberBox::setRange(double minimum, double maximum)
+{
+    minimum_ = minimum;
+    maximum_ = std::max(minimum, maximum);
+    setValue(value_);
+}
+
+void TNumberBox::setDecimals(int decimals)
+{
+    decimals_ = std::clamp(decimals, 0, 15);
+    setValue(value_);
+    TextChanged();
+}
+
+void TNumberBox::setSuffix(const QString& suffix)
+{
+    suffix_ = suffix;
+    TextChanged();
+}
+
+void TNumberBox::setValue(double value)
+{
+    // Rounded as the text shows it, then bounded.
+    const double rounded = QString::number(value, 'f', decimals_).toDouble();
+    const double bounded = std::clamp(rounded, minimum_, maximum_);
+    if (bounded == value_) return;
+    value_ = bounded;
+    TextChanged();
+}
+
+QString TNumberBox::text() const
+{
+    QString number = locale().toString(value_, 'f', decimals_);
+    if (std::abs(value_) >= 1000.0) number.remove(locale().groupSeparator());
+    return number + suffix_;
+}
+
+void TNumberBox::TextChanged()
+{
+    laidOut_ = false;
+    update();
+}
+
+void TNumberBox::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::LocaleChange) TextChanged();
+    QWidget::changeEvent(e);
+}
+
+void TNumberBox::paintEvent(QPaintEvent*)
+{
+    const QFontMetricsF metrics(font());
+    if (!laidOut_) {
+        layout_.setText(text());
+        layout_.setFont(font());
+        layout_.beginLayout();
+        QTextLine line = layout_.createLine();
+        line.setLineWidth(1e6);
+        layout_.endLayout();
+        laidOut_ = true;
+    }
+    // Where a line edit puts its one line of text: two pixels in from each side, centred in
+    // height, the text centred in the line by its natural width.
+    const int lineHeight = qRound(metrics.height());
+    const QRect line(2, (height() - lineHeight + 1) / 2, width() - 4, lineHeight);
+    const int used = qRound(layout_.lineAt(0).naturalTextWidth()) + 1;
+    const int left = line.x() + std::max(0, (line.width() - used) / 2);
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::Text));
+    layout_.draw(&p, QPointF(left, line.y()));
 }
 
 // ---- TImage ----------------------------------------------------------------------------

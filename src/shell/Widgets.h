@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTextLayout>
 #include <QWidget>
 #include <cstdint>
 
@@ -167,6 +168,41 @@ protected:
 
 private:
     QPixmap watermark_;
+};
+
+// A read-only number with a fixed count of decimals and a suffix, drawn centred where a spin box
+// without buttons or frame would draw it. A spin box lays its text out anew through its line
+// edit at every change, at many times the cost of this box, which lays it out only when the
+// text it shows changes: a live readout changes ten times a second.
+class TNumberBox : public QWidget, public Component {
+    Q_OBJECT
+public:
+    explicit TNumberBox(QWidget* parent = nullptr);
+    void setRange(double minimum, double maximum);
+    double minimum() const { return minimum_; }
+    double maximum() const { return maximum_; }
+    void setDecimals(int decimals);
+    void setSuffix(const QString& suffix);
+    // The value held: rounded to the decimals and kept inside the range, as a spin box keeps it.
+    double value() const { return value_; }
+    void setValue(double value);
+    // The text shown.
+    QString text() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void TextChanged();
+
+    double minimum_ = 0;
+    double maximum_ = 99.99;
+    int decimals_ = 2;
+    double value_ = 0;
+    QString suffix_;
+    QTextLayout layout_;
+    bool laidOut_ = false;
 };
 
 // A busy indicator: a ring of dots that turns while the indicator is shown.
