@@ -9,10 +9,8 @@ jobs=$(nproc)
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/test -j "$jobs"
-# Tests that talk to the converter emulator run on real threads and real sockets; on a loaded
-# machine (above all under the sanitizers) one of them may miss its timing. A failed test is run
-# again, up to three times in all: a fault in the program fails every time.
-ctest_flags=(-j "$jobs" --output-on-failure --repeat until-pass:3)
+# Every test runs once: a test that fails now and then is a fault to find, not to run again.
+ctest_flags=(-j "$jobs" --output-on-failure)
 ctest --test-dir build/test "${ctest_flags[@]}"
 
 if [ "${TPS_SKIP_SANITIZERS:-0}" != "1" ]; then

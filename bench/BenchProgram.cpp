@@ -23,8 +23,9 @@ namespace bench {
 Program::Program(bool fakeClock)
 {
     if (fakeClock) Clock = std::make_unique<testsupport::FakeClock>();
-    world_ = std::make_unique<sim::SimulatedBluetooth>();
+    world_ = std::make_unique<testsupport::SimulatedBluetooth>();
     Converter = world_->AddConverter(QStringLiteral("20:16:05:31:78:11"), QStringLiteral("TPS-BT"));
+    Converter->SetOwnThreadsOnly(true);  // none of its work is counted as the program's
     previousDir_ = QDir::currentPath();
     if (!dir_.isValid()) Fail(QStringLiteral("no scratch folder"));
     QDir::setCurrent(dir_.path());
@@ -128,7 +129,7 @@ std::array<uint8_t, 19> EmulatorFrame(uint32_t n)
 {
     // The emulator's default frame words: n, n * 5 % 901, 400 + n % 200, AtOut 128, Out1 300,
     // Out2 700, 6, 7.
-    const QByteArray bytes = emu::LiveFrame({static_cast<uint16_t>(n), static_cast<uint16_t>((n * 5) % 901),
+    const QByteArray bytes = testsupport::LiveFrame({static_cast<uint16_t>(n), static_cast<uint16_t>((n * 5) % 901),
                                              static_cast<uint16_t>(400 + n % 200), 128, 300, 700, 6, 7});
     std::array<uint8_t, 19> frame{};
     std::memcpy(frame.data(), bytes.constData(), frame.size());

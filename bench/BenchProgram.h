@@ -41,13 +41,13 @@ public:
     QString Path(const QString& name) const;
 
     TTabbedForm* Form = nullptr;
-    std::shared_ptr<emu::ConverterEmulator> Converter;
+    std::shared_ptr<testsupport::ConverterEmulator> Converter;
     std::unique_ptr<testsupport::FakeClock> Clock;
 
 private:
     testsupport::FakeMedia media_;
     testsupport::FakeDialogs dialogs_;
-    std::unique_ptr<sim::SimulatedBluetooth> world_;
+    std::unique_ptr<testsupport::SimulatedBluetooth> world_;
     QTemporaryDir dir_;
     QString previousDir_;
     uint32_t recorded_ = 0;

@@ -35,7 +35,7 @@ struct BluetoothPage : testsupport::WindowFixture {
     {
         if (Form) {
             Form->BtMethod->CancelTasks();
-            kit::PumpUntil([this] { return Form->BtMethod->WaitTasks(0); }, 10000);
+            testsupport::PumpUntil([this] { return Form->BtMethod->WaitTasks(0); }, 10000);
         }
         WindowFixture::TearDown();
         TBTMethod::ClearReceiveStore();
@@ -48,7 +48,7 @@ struct BluetoothPage : testsupport::WindowFixture {
     bool OverlayShown() const { return shell::IsShown(Form->BtAniIndicator) && shell::IsShown(Form->BtAniRect); }
     void Refuse(bool refuse)
     {
-        emu::ConverterEmulator::Faults faults = converter->GetFaults();
+        testsupport::ConverterEmulator::Faults faults = converter->GetFaults();
         faults.RefuseConnect = refuse;
         converter->SetFaults(faults);
     }
@@ -62,7 +62,7 @@ struct BluetoothPage : testsupport::WindowFixture {
     // Runs the connection tasks (in real time) until the link is up and announced.
     bool LinkUp(int announcements = 1)
     {
-        return kit::PumpUntil(
+        return testsupport::PumpUntil(
             [&] { return Form->BtMethod->Connected.load() && recorder.Count(BusConnected) >= announcements; });
     }
     void StartWatchAndConnect()
@@ -74,9 +74,9 @@ struct BluetoothPage : testsupport::WindowFixture {
         ASSERT_FALSE(Watching());
     }
 
-    sim::SimulatedBluetooth world;
-    std::shared_ptr<emu::ConverterEmulator> converter;
-    kit::BusRecorder recorder;
+    testsupport::SimulatedBluetooth world;
+    std::shared_ptr<testsupport::ConverterEmulator> converter;
+    testsupport::BusRecorder recorder;
 };
 
 TEST_F(BluetoothPage, TwoTapsConnectToTheConverterAndTheDashboardFollowsWithinASecond)
@@ -86,7 +86,7 @@ TEST_F(BluetoothPage, TwoTapsConnectToTheConverterAndTheDashboardFollowsWithinAS
     EXPECT_EQ(Page(), 0);
     EXPECT_FALSE(Watching());
     EXPECT_FALSE(Form->BTTabSel_ani.Running()) << "a tap off the page shows it without the animation";
-    kit::PumpFor(100);
+    testsupport::PumpFor(100);
     EXPECT_EQ(Form->BtMethod->CurrentConnectTask(), nullptr) << "the first tap connects nothing";
     EXPECT_EQ(converter->Connections(), 0);
 
@@ -230,6 +230,9 @@ TEST_F(BluetoothPage, ALinkFlaggedUpWithoutASocketIsClearedAndConnectedAnew)
     StartWatchAndConnect();
     int links = 1;
     for (const auto& start : starts) {
+        // The connection's tasks end a little after the link is up; a start while they run
+        // starts nothing.
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return Form->BtMethod->WaitTasks(0); }));
         Form->MTabControl->SetTabIndex(0);
         Form->BtMethod->ReleaseSocket();  // no socket, yet Connected still set
         ASSERT_TRUE(Form->BtMethod->Connected.load());

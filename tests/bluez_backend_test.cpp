@@ -284,7 +284,9 @@ TEST_F(BluezBackendTest, RequestDisconnectionAndReleaseDropTheLinkAsTheDevicesGo
         // The profile goes once the program closes the link, unless bluetoothd withdrew it.
         EXPECT_EQ(bluez.Profiles().at(0).active, !release);
         socket->Close();
-        if (!release) EXPECT_TRUE(bluez.WaitForCall(QStringLiteral("org.bluez.ProfileManager1.UnregisterProfile"), 5000));
+        if (!release) {
+            EXPECT_TRUE(bluez.WaitForCall(QStringLiteral("org.bluez.ProfileManager1.UnregisterProfile"), 5000));
+        }
         EXPECT_FALSE(bluez.Profiles().at(0).active);
     }
 }
@@ -429,7 +431,7 @@ protected:
     {
         if (Form) {
             Form->BtMethod->CancelTasks();
-            kit::PumpUntil([this] { return Form->BtMethod->WaitTasks(0); }, 10000);
+            testsupport::PumpUntil([this] { return Form->BtMethod->WaitTasks(0); }, 10000);
         }
         WindowFixture::TearDown();
         EXPECT_TRUE(platform::WorkerThread::WaitAll(3000)) << "no reader outlives the window";
@@ -437,19 +439,19 @@ protected:
         platform::bt::testing::SetBusAddress({});
         TBTMethod::ClearReceiveStore();
     }
-    bool WaitSamples(std::size_t n) { return kit::PumpUntil([&] { return Form->Logger->SampleCount() >= n; }); }
+    bool WaitSamples(std::size_t n) { return testsupport::PumpUntil([&] { return Form->Logger->SampleCount() >= n; }); }
 
     testsupport::PrivateBus bus_;
-    std::shared_ptr<emu::ConverterEmulator> converter_ = std::make_shared<emu::ConverterEmulator>();
+    std::shared_ptr<testsupport::ConverterEmulator> converter_ = std::make_shared<testsupport::ConverterEmulator>();
     std::unique_ptr<FakeBluez> bluez_;
-    kit::BusRecorder recorder_;
+    testsupport::BusRecorder recorder_;
 };
 
 TEST_F(BluezProgram, ARequestDisconnectionDuringLiveDataIsALostLinkAndTheConverterIsFoundAgain)
 {
     Tap(Form->BTTabSel_rect);
     Tap(Form->BTTabSel_rect);
-    ASSERT_TRUE(kit::PumpUntil([&] { return Form->Rxtx->ConverterConnected.load(); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Form->Rxtx->ConverterConnected.load(); }));
     Clock->Advance(1000);
     Tap(Form->StartStop_rect);
     ASSERT_TRUE(WaitSamples(20));
@@ -458,8 +460,8 @@ TEST_F(BluezProgram, ARequestDisconnectionDuringLiveDataIsALostLinkAndTheConvert
 
     // bluetoothd says the link goes; the converter's end is left as it is.
     ASSERT_TRUE(bluez_->RequestDisconnection(ConverterPath));
-    ASSERT_TRUE(kit::PumpUntil([&] { return recorder_.Count(BusConnectionLost) == 1; })) << "a lost link";
-    ASSERT_TRUE(kit::PumpUntil([&] { return converter_->CountOf("fiusfiul") == 2; })) << "found again and resumed";
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder_.Count(BusConnectionLost) == 1; })) << "a lost link";
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return converter_->CountOf("fiusfiul") == 2; })) << "found again and resumed";
     const std::size_t resumed = Form->Logger->SampleCount();
     ASSERT_TRUE(WaitSamples(resumed + 20)) << "into the same record";
     EXPECT_EQ(converter_->Connections(), 2);

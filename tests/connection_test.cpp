@@ -8,7 +8,7 @@
 
 namespace {
 
-using emu::ConverterEmulator;
+using testsupport::ConverterEmulator;
 using platform::TaskStatus;
 
 const QString Attempt1 = QStringLiteral("\n\n\nПопытка подключения/ Connection attempt#: 1");
@@ -33,7 +33,7 @@ protected:
     {
         if (link) {
             link->CancelTasks();
-            kit::PumpUntil([&] { return link->WaitTasks(0); }, 10000);
+            testsupport::PumpUntil([&] { return link->WaitTasks(0); }, 10000);
         }
     }
 
@@ -42,8 +42,8 @@ protected:
     std::shared_ptr<ConverterEmulator> AddThreeDevices()
     {
         world.AddDevice(QStringLiteral("00:1A:7D:DA:71:13"), QStringLiteral("Car audio"),
-                        {sim::ServiceOfClass(QStringLiteral("Audio Sink"), 0x110B),
-                         sim::ServiceOfClass(QStringLiteral("Handsfree"), 0x111E)});
+                        {testsupport::ServiceOfClass(QStringLiteral("Audio Sink"), 0x110B),
+                         testsupport::ServiceOfClass(QStringLiteral("Handsfree"), 0x111E)});
         auto deaf = world.AddConverter(QStringLiteral("98:D3:31:F5:0A:2C"), QStringLiteral("Old adapter"));
         ConverterEmulator::Faults faults;
         faults.Silent = true;
@@ -53,7 +53,7 @@ protected:
 
     bool WaitConnected(int busConnected = 1)
     {
-        return kit::PumpUntil([&] { return link->Connected.load() && recorder.Count(BusConnected) >= busConnected; });
+        return testsupport::PumpUntil([&] { return link->Connected.load() && recorder.Count(BusConnected) >= busConnected; });
     }
 
     std::unique_ptr<TBTMethod> link;
@@ -61,12 +61,12 @@ protected:
 
 TEST_F(ConnectionTest, FirstConnectFindsTheConverterAmongThePairedDevices)
 {
-    kit::ScopedTimeScale roomy{0.3};  // room for the emulator's wake-up in the measured quiet
+    testsupport::ScopedTimeScale roomy{0.3};  // room for the emulator's wake-up in the measured quiet
     auto converter = AddThreeDevices();
     link = MakeLink();
     link->ConnectToBtThroughTask();
     ASSERT_TRUE(WaitConnected());
-    ASSERT_TRUE(kit::PumpUntil([&] { return link->WaitTasks(0); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return link->WaitTasks(0); }));
 
     const QString expected =
         Attempt1 + TargetPrefix + "UNKNOWN_ADDRESS" + Autosearch +                                  //
@@ -110,13 +110,13 @@ TEST_F(ConnectionTest, TheStoredAddressIsTriedFirst)
     EXPECT_EQ(link->LogText, Attempt1 + TargetPrefix + ConverterAddress + "\n DEVICE FOUND: TPS-BT " +
                                  ConverterAddress + "\nTPS-BT" + SerialLine + Answered37 + StoredSuccess);
     EXPECT_EQ(link->DeviceAddress, ConverterAddress);
-    ASSERT_TRUE(kit::PumpUntil([&] { return link->WaitTasks(0); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return link->WaitTasks(0); }));
     EXPECT_EQ(recorder.Count(BusConnected), 1);
 }
 
 struct FailureRow {
     const char* Name;
-    std::function<void(sim::SimulatedBluetooth&)> Setup;
+    std::function<void(testsupport::SimulatedBluetooth&)> Setup;
     QString FirstAttempt;  // the whole log of attempt 1
     int PauseMs;           // at least this long from its last post to attempt 2
     QStringList Shown;     // message boxes
@@ -144,20 +144,20 @@ TEST_F(ConnectionTest, FailedAttemptsLogTheirPiecesAndPauseBeforeTheNext)
          },
          Attempt1 + target + Autosearch + "\nTPS-BT" + SerialLine + NoAnswer + NotFound, 2000, {}},
         {"the only device refuses",
-         [](auto& w) { w.AddDevice(ConverterAddress, "TPS-BT", {sim::SerialPortService()})->RefuseConnect = true; },
+         [](auto& w) { w.AddDevice(ConverterAddress, "TPS-BT", {testsupport::SerialPortService()})->RefuseConnect = true; },
          Attempt1 + target + Autosearch + "\nTPS-BT" + SerialLine + "\n ConnectionToAddress_exception:\n " +
              "Connection refused" + TBTMethod::PowerHint + NotFound,
          2000, {}},
     };
     for (const FailureRow& row : rows) {
         SCOPED_TRACE(row.Name);
-        sim::SimulatedBluetooth local;  // a fresh world for each case
+        testsupport::SimulatedBluetooth local;  // a fresh world for each case
         recorder.Entries.clear();
         row.Setup(local);
         const qsizetype before = dialogs.Messages().size();
         link = MakeLink();
         link->ConnectToBtThroughTask();
-        ASSERT_TRUE(kit::PumpUntil([&] { return recorder.FirstLogWith(Attempt2) >= 0; }));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.FirstLogWith(Attempt2) >= 0; }));
         const int second = recorder.FirstLogWith(Attempt2);
         ASSERT_GE(second, 1);
         EXPECT_EQ(recorder.Entries[static_cast<size_t>(second - 1)].Text, row.FirstAttempt);
@@ -166,7 +166,7 @@ TEST_F(ConnectionTest, FailedAttemptsLogTheirPiecesAndPauseBeforeTheNext)
         EXPECT_EQ(dialogs.Messages().mid(before, row.Shown.size()), row.Shown);
         EXPECT_FALSE(link->Connected.load());
         link->CancelTasks();
-        EXPECT_TRUE(kit::PumpUntil([&] { return link->WaitTasks(0); }, 5000));
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return link->WaitTasks(0); }, 5000));
         link.reset();
     }
 }
@@ -187,10 +187,11 @@ TEST_F(ConnectionTest, AfterALinkLossWithLiveDataOnTheStreamIsResumed)
 
     EXPECT_FALSE(link->ResumeStreamRequest.load());
     EXPECT_EQ(converter->Connections(), 2);
+    // The start word goes out with no pause after the version reply: it may still be on its way.
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return converter->Streaming(); }));
     EXPECT_TRUE(converter->Received(1).endsWith("fiusfiuvfiusfiul"));
-    EXPECT_TRUE(kit::PumpUntil([&] { return converter->Streaming(); }));
     // The old connection was closed, not left behind.
-    EXPECT_TRUE(kit::PumpUntil([&] { return converter->OpenConnections() == 1; }));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return converter->OpenConnections() == 1; }));
     EXPECT_TRUE(link->LogText.contains("\n DEVICE FOUND: TPS-BT " + ConverterAddress));
 }
 
@@ -200,11 +201,11 @@ TEST_F(ConnectionTest, StartingAgainOnALiveLinkDropsItFirst)
     link = MakeLink();
     link->ConnectToBtThroughTask();
     ASSERT_TRUE(WaitConnected());
-    ASSERT_TRUE(kit::PumpUntil([&] { return link->WaitTasks(0); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return link->WaitTasks(0); }));
     const auto first = link->CurrentSocket();
 
     link->ConnectToBtThroughTask();
-    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.FirstLogWith(Attempt2) >= 0; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.FirstLogWith(Attempt2) >= 0; }));
     EXPECT_FALSE(first->IsConnected());  // closed before the first attempt line was posted
     ASSERT_TRUE(WaitConnected(2));
     EXPECT_EQ(converter->Connections(), 2);
@@ -225,7 +226,7 @@ TEST_F(ConnectionTest, ASecondStartWhileOneIsUnderWayStartsNothing)
     EXPECT_EQ(link->CurrentConnectTask(), task);
 
     ASSERT_TRUE(WaitConnected());
-    ASSERT_TRUE(kit::PumpUntil([&] { return link->WaitTasks(0); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return link->WaitTasks(0); }));
     EXPECT_EQ(recorder.Count(BusConnected), 1);
     EXPECT_EQ(converter->Connections(), 1);
     EXPECT_EQ(link->ConnectAttempt, 2);
@@ -233,7 +234,7 @@ TEST_F(ConnectionTest, ASecondStartWhileOneIsUnderWayStartsNothing)
 
 TEST_F(ConnectionTest, CancelDuringASearchStopsBothTasksForGood)
 {
-    kit::ScopedTimeScale real{1.0};
+    testsupport::ScopedTimeScale real{1.0};
     world.AddConverter(QStringLiteral("98:D3:31:F5:0A:2C"), QStringLiteral("Old adapter"))->SetFaults([] {
         ConverterEmulator::Faults f;
         f.Silent = true;
@@ -241,25 +242,25 @@ TEST_F(ConnectionTest, CancelDuringASearchStopsBothTasksForGood)
     }());
     link = MakeLink();
     link->ConnectToBtThroughTask();
-    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.FirstLogWith(SerialLine) >= 0; }));  // in the handshake
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.FirstLogWith(SerialLine) >= 0; }));  // in the handshake
 
     link->CancelTasks();
     EXPECT_TRUE(link->WaitTasks(2000));
     const auto task = link->CurrentConnectTask();
     EXPECT_EQ(task->Status(), TaskStatus::Canceled);
     EXPECT_EQ(link->CurrentWatchdogTask()->Status(), TaskStatus::Canceled);
-    kit::PumpFor(100);
+    testsupport::PumpFor(100);
     EXPECT_EQ(link->CurrentConnectTask(), task);  // not restarted
     EXPECT_FALSE(link->HasSocket() && link->CurrentSocket()->IsConnected());
 }
 
 TEST_F(ConnectionTest, ClosingDuringAPauseReturnsPromptly)
 {
-    kit::ScopedTimeScale real{1.0};
-    world.AddDevice(ConverterAddress, QStringLiteral("TPS-BT"), {sim::SerialPortService()})->RefuseConnect = true;
+    testsupport::ScopedTimeScale real{1.0};
+    world.AddDevice(ConverterAddress, QStringLiteral("TPS-BT"), {testsupport::SerialPortService()})->RefuseConnect = true;
     link = MakeLink();
     link->ConnectToBtThroughTask();
-    ASSERT_TRUE(kit::PumpUntil([&] { return link->LogText.contains("ConnectionToAddress_exception"); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return link->LogText.contains("ConnectionToAddress_exception"); }));
 
     // Now in its 5000 ms pause: destroying the link object stops it.
     const auto watch = platform::Stopwatch::StartNew();
@@ -278,7 +279,7 @@ TEST_F(ConnectionTest, ClosingWhileAStepWaitsForTheUiThreadDoesNotHang)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     link->CancelTasks();
     EXPECT_TRUE(link->WaitTasks(2000));
-    kit::PumpFor(50);
+    testsupport::PumpFor(50);
     EXPECT_TRUE(recorder.Entries.empty());  // the step given up never ran
 
     // The same through the destructor.
@@ -288,7 +289,7 @@ TEST_F(ConnectionTest, ClosingWhileAStepWaitsForTheUiThreadDoesNotHang)
     const auto watch = platform::Stopwatch::StartNew();
     link.reset();
     EXPECT_LT(watch.ElapsedMs(), 2000);
-    kit::PumpFor(50);
+    testsupport::PumpFor(50);
     EXPECT_TRUE(recorder.Entries.empty());
 }
 
@@ -300,7 +301,7 @@ TEST_F(ConnectionTest, AnAbandonedUiEndsTheTasksQuietly)
     world.AddConverter(ConverterAddress, QStringLiteral("TPS-BT"));
     link = MakeLink();
     link->ConnectToBtThroughTask();
-    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.FirstLogWith(SerialLine) >= 0; }));  // in the handshake
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.FirstLogWith(SerialLine) >= 0; }));  // in the handshake
     platform::ui::Abandon();
     EXPECT_TRUE(link->WaitTasks(2000));
     EXPECT_EQ(link->CurrentConnectTask()->Status(), TaskStatus::Completed);
@@ -315,7 +316,7 @@ TEST_F(ConnectionTest, AfterAnAttemptWithoutDevicesANewTaskFollowsAtOnce)
     link = MakeLink();
     link->ConnectToBtThroughTask();
     const auto first = link->CurrentConnectTask();
-    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.FirstLogWith(Attempt2) >= 0; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.FirstLogWith(Attempt2) >= 0; }));
     EXPECT_EQ(first->Status(), TaskStatus::Completed);
     EXPECT_NE(link->CurrentConnectTask(), first);
     EXPECT_EQ(link->CurrentWatchdogTask()->Status(), TaskStatus::Running);

@@ -4,6 +4,7 @@
 #include "live/KveloLog.h"
 #include "support/FakeDialogs.h"
 #include "support/QtPrinters.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,17 +141,8 @@ protected:
             return out;
         });
     }
-    static QByteArray Contents(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    static void Write(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    static QByteArray Contents(const QString& path) { return testsupport::FileBytes(path); }
+    static void Write(const QString& path, const QByteArray& bytes) { testsupport::WriteFileBytes(path, bytes); }
 
     testsupport::FakeDialogs dialogs;
     QTemporaryDir dir;

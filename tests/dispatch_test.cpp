@@ -11,6 +11,7 @@
 
 #include <QChart>
 #include <QComboBox>
+#include <QFile>
 #include <QLineSeries>
 
 namespace {
@@ -203,10 +204,30 @@ TEST_F(Dispatch, ChosenFilesGoWhereTheirExactExtensionSays)
     for (const auto& k : cases)
         EXPECT_EQ(shell::FileChoiceAction(k.save, QString::fromLatin1(k.ext)), k.action) << k.ext << " " << k.save;
 
+    // The message reaches the settings model: a load takes the file's words, a save writes them.
+    const QString loaded = Dir.path() + "/in.tab";
+    QFile in(loaded);
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(QByteArray::fromHex("0102030405060708090a0b0c0d0e7f"));
+    in.close();
     FileChosenMessage m;
+    m.Save = false;
     m.Ext = "tab";
-    m.FileName = "/nowhere/D.tab";
-    Send(m);  // reaches the settings model without a fault
+    m.FileName = loaded;
+    Send(m);
+    EXPECT_EQ(Form->SettingsTable->Settings, (Table::Words{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 127}));
+    m.Save = true;
+    m.FileName = Dir.path() + "/out";
+    Send(m);
+    QFile out(Dir.path() + "/out.tab");
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), QByteArray::fromHex("0102030405060708090a0b0c0d0e7f"));
+    // An extension in another case is no settings file: nothing is read.
+    m.Save = false;
+    m.Ext = "TAB";
+    m.FileName = Dir.path() + "/missing.tab";
+    Send(m);
+    EXPECT_TRUE(Dialogs.Messages().isEmpty()) << Dialogs.Messages().join("|").toStdString();
 }
 
 TEST_F(Dispatch, TheConnectionLogReplacesTheMemoAndScrollsToItsEnd)
@@ -227,9 +248,10 @@ TEST_F(Dispatch, ASmoothingResultUpTo20IsSpokenInTheLanguage)
     m.SmoothFactor = 255;
     Form->Corr_numbox->setValue(7);
     Send(m);
-    ASSERT_EQ(Dialogs.Messages().size(), 1);
-    EXPECT_TRUE(Dialogs.Messages()[0].startsWith("Maf Smooth Factor=1, but the pulsations of it's signal is still "
-                                                 "high!/n Please check MAF installation./n/n Сглаживание MAF=1"));
+    EXPECT_EQ(Dialogs.Messages(),
+              QStringList{"Maf Smooth Factor=1, but the pulsations of it's signal is still high!/n Please check MAF "
+                          "installation./n/n Сглаживание MAF=1, но пульсации его сигнала/n все равно превышают "
+                          "допустимый предел./n Возможно MAF неправильно установлен"});
     EXPECT_EQ(Form->Corr_numbox->value(), 7) << "a failure changes nothing else";
     EXPECT_TRUE(FakeMedia::Log().Played.isEmpty());
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using emu::ConverterEmulator;
+using testsupport::ConverterEmulator;
 
 // A program-side socket to a fresh emulator connection.
 class EmulatorTest : public ::testing::Test {
@@ -18,10 +18,12 @@ protected:
 
     void Connect()
     {
-        int fds[2];
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-        converter.Attach(fds[1]);
-        socket = std::make_unique<platform::bt::FdSocket>([fd = fds[0]] { return fd; });
+        socket = std::make_unique<testsupport::LinkSocket>(emulator, [this](int& connection) {
+            int fds[2];
+            EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+            connection = converter.Attach(fds[1]);
+            return fds[0];
+        });
         socket->Connect();
     }
 
@@ -37,32 +39,36 @@ protected:
         return all;
     }
 
-    // A command as the program sends it, followed by the quiet that ends it.
+    // A command in one write, as the program sends it; then the wait until the converter has
+    // taken it (a word that may be the first half of a longer one only once the pause after it
+    // has passed).
     void Command(const QByteArray& bytes)
     {
+        const size_t before = converter.Commands().size();
         socket->Send(bytes);
-        platform::Sleep(300);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return converter.Commands().size() > before; }, 5000)) << bytes.toHex().data();
     }
 
-    kit::ScopedTimeScale scale{0.3};
-    ConverterEmulator converter;
-    std::unique_ptr<platform::bt::FdSocket> socket;
+    testsupport::ScopedTimeScale scale{0.3};
+    std::shared_ptr<ConverterEmulator> emulator = std::make_shared<ConverterEmulator>();
+    ConverterEmulator& converter = *emulator;
+    std::unique_ptr<platform::bt::Socket> socket;
 };
 
 TEST(LiveFrameCrc, MatchesTheCheckValues)
 {
     const uint8_t zeros[18] = {};
-    EXPECT_EQ(emu::Crc8(zeros, 18), 0x56);
+    EXPECT_EQ(testsupport::Crc8(zeros, 18), 0x56);
     uint8_t counting[18];
     for (int i = 0; i < 18; ++i) counting[i] = static_cast<uint8_t>(i);
-    EXPECT_EQ(emu::Crc8(counting, 18), 0x38);
-    EXPECT_EQ(emu::Crc8(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xD9);
+    EXPECT_EQ(testsupport::Crc8(counting, 18), 0x38);
+    EXPECT_EQ(testsupport::Crc8(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xD9);
 
-    const QByteArray frame = emu::LiveFrame({0x0102, 900, 0, 0, 0, 0, 0, 0xFFFF});
+    const QByteArray frame = testsupport::LiveFrame({0x0102, 900, 0, 0, 0, 0, 0, 0xFFFF});
     ASSERT_EQ(frame.size(), 19);
     EXPECT_EQ(static_cast<uint8_t>(frame[0]), 0x02);  // little-endian words
     EXPECT_EQ(static_cast<uint8_t>(frame[1]), 0x01);
-    EXPECT_EQ(static_cast<uint8_t>(frame[18]), emu::Crc8(reinterpret_cast<const uint8_t*>(frame.constData()), 18));
+    EXPECT_EQ(static_cast<uint8_t>(frame[18]), testsupport::Crc8(reinterpret_cast<const uint8_t*>(frame.constData()), 18));
 }
 
 TEST_F(EmulatorTest, AnswersVersionAndSettingsRead)
@@ -86,9 +92,9 @@ TEST_F(EmulatorTest, AnswersVersionAndSettingsRead)
     EXPECT_EQ(converter.CommandWords(), (QList<QByteArray>{"fiusfiuv", "fiusfiur"}));
 }
 
-TEST_F(EmulatorTest, TellsCommandsApartByTiming)
+TEST_F(EmulatorTest, TellsCommandsApartByTimingAndByTheirLengths)
 {
-    // "fius" then a pause then a second word: a stop and an unknown word, no version reply.
+    // "fius", a pause, then a second word: a stop and an unknown word, no version reply.
     Command("fius");
     Command("fiuv");
     // "fiug" alone is the correction window with two bytes; after "fius" at once it calibrates.
@@ -96,31 +102,46 @@ TEST_F(EmulatorTest, TellsCommandsApartByTiming)
     Command("fiusfiug");
     Command("fiusfiuz");
     Command("fiuk");
-    // The apply payload ends at the first pause: 30, 1 and 2 bytes.
-    socket->Send("fiub");
-    socket->Send(QByteArray(30, '\x05'));
-    platform::Sleep(300);
-    Command(QByteArray("fiub\x7F", 5));
-    socket->Send("fiub");
-    socket->Send(QByteArray("\x7D", 1));
-    socket->Send(QByteArray("\xFF", 1));
-    platform::Sleep(300);
     Command(QByteArray("fiuc\x2C\x01", 6));
     Command("fiut" + QByteArray(15, '\x33'));
+    // An apply carries 30, 1 or 2 bytes: its payload ends at a pause, after 30 bytes, or where
+    // the next word begins, also when the next write follows at once.
+    Command("fiub" + QByteArray(30, '\x05'));
+    Command(QByteArray("fiub\x7F", 5));
+    Command(QByteArray("fiub\x7D\xFF", 6));
+    const size_t backToBack = converter.Commands().size();
+    const QByteArray block = QByteArray::fromHex("0033038403630096000A00C800E6037003DE03E30363001403A6037FFF83");
+    const QList<QByteArray> writes{QByteArray("fiub\x00", 5), "fiut" + QByteArray(15, '\x21'),  // hot key I
+                                   QByteArray("fiub\x0A", 5), QByteArray("fiub\x14", 5),        // two Up keys
+                                   "fiub" + block, "fiub" + block,                               // two applies
+                                   QByteArray("fiub\x0F\xFF", 6), QByteArray("fiub\x83\xFF", 6),  // two angles
+                                   "fius", QByteArray("fiub\x01", 5)};                          // a stop, an apply
+    for (const QByteArray& w : writes) socket->Send(w);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return converter.Commands().size() >= backToBack + writes.size(); }, 5000));
 
     EXPECT_TRUE(ReceiveBytes(1, 100).isEmpty());
+    std::vector<std::pair<QByteArray, QByteArray>> expected{
+        {"fius", {}},
+        {"fiuv", {}},
+        {"fiug", QByteArray("\x00\xFF", 2)},
+        {"fiusfiug", {}},
+        {"fiusfiuz", {}},
+        {"fiuk", {}},
+        {"fiuc", QByteArray("\x2C\x01", 2)},
+        {"fiut", QByteArray(15, '\x33')},
+        {"fiub", QByteArray(30, '\x05')},
+        {"fiub", QByteArray("\x7F", 1)},
+        {"fiub", QByteArray("\x7D\xFF", 2)},
+    };
+    for (const QByteArray& w : writes) expected.emplace_back(w.left(4), w.mid(4));
     const auto commands = converter.Commands();
-    ASSERT_EQ(commands.size(), 11u);
-    const QList<QByteArray> words{"fius", "fiuv", "fiug", "fiusfiug", "fiusfiuz", "fiuk",
-                                  "fiub", "fiub", "fiub", "fiuc", "fiut"};
-    EXPECT_EQ(converter.CommandWords(), words);
-    EXPECT_EQ(commands[2].Payload, QByteArray("\x00\xFF", 2));
-    EXPECT_EQ(commands[6].Payload, QByteArray(30, '\x05'));
-    EXPECT_EQ(commands[7].Payload, QByteArray("\x7F", 1));
-    EXPECT_EQ(commands[8].Payload, QByteArray("\x7D\xFF", 2));
-    EXPECT_EQ(commands[9].Payload, QByteArray("\x2C\x01", 2));
-    EXPECT_EQ(commands[10].Payload, QByteArray(15, '\x33'));
-    EXPECT_GE(converter.QuietBeforeMs("fiuv"), 250);
+    ASSERT_EQ(commands.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(commands[i].Word, expected[i].first) << i;
+        EXPECT_EQ(commands[i].Payload, expected[i].second) << i;
+    }
+    // The raw stream keeps every byte as it came.
+    EXPECT_EQ(converter.ReceivedSince(converter.ReceivedCount() - 9), QByteArray("fiusfiub\x01", 9));
 }
 
 TEST_F(EmulatorTest, StoreEchoesEachByteThenReportsProgressAndKeepsTheWords)
@@ -169,13 +190,13 @@ TEST_F(EmulatorTest, StreamsLiveFramesWithAValidCrcUntilStopped)
     ASSERT_GE(stream.size(), 19 * 10);
     for (int k = 0; k < 10; ++k) {
         const auto* frame = reinterpret_cast<const uint8_t*>(stream.constData()) + 19 * k;
-        EXPECT_EQ(frame[18], emu::Crc8(frame, 18)) << "frame " << k;
+        EXPECT_EQ(frame[18], testsupport::Crc8(frame, 18)) << "frame " << k;
         EXPECT_EQ(frame[0] | (frame[1] << 8), k);  // Word0 counts the frames
     }
     EXPECT_TRUE(converter.Streaming());
 
     socket->Send("fius");
-    ASSERT_TRUE(kit::PumpUntil([&] { return !converter.Streaming(); }, 5000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !converter.Streaming(); }, 5000));
     ReceiveBytes(1 << 20, 100);  // what was on its way
     EXPECT_TRUE(ReceiveBytes(1, 200).isEmpty());
 }
@@ -189,8 +210,8 @@ TEST_F(EmulatorTest, CorruptsAndCutsFramesOnRequest)
     const QByteArray stream = ReceiveBytes(19 * 4);
     ASSERT_GE(stream.size(), 19 * 4);
     const auto* bytes = reinterpret_cast<const uint8_t*>(stream.constData());
-    EXPECT_EQ(bytes[18], emu::Crc8(bytes, 18));
-    EXPECT_NE(bytes[19 + 18], emu::Crc8(bytes + 19, 18));
+    EXPECT_EQ(bytes[18], testsupport::Crc8(bytes, 18));
+    EXPECT_NE(bytes[19 + 18], testsupport::Crc8(bytes + 19, 18));
     socket->Send("fius");
     ReceiveBytes(1 << 20, 100);
 
@@ -246,9 +267,10 @@ TEST_F(EmulatorTest, FaultsShapeTheReplies)
     faults = {};
     faults.ReplyDelayMs = 1500;
     converter.SetFaults(faults);
+    const platform::Stopwatch sent = platform::Stopwatch::StartNew();
     socket->Send("fiusfiuv");
-    EXPECT_TRUE(socket->Receive(1000).isEmpty());
-    EXPECT_EQ(ReceiveBytes(2), QByteArray("\x25\x00", 2));
+    EXPECT_EQ(ReceiveBytes(2, 3000), QByteArray("\x25\x00", 2));
+    EXPECT_GE(sent.ElapsedMs(), 1500);
 
     faults = {};
     faults.Silent = true;
@@ -274,7 +296,7 @@ TEST_F(EmulatorTest, DropLinkClosesEveryConnection)
     EXPECT_EQ(converter.OpenConnections(), 1);
     converter.DropLink();
     EXPECT_THROW(ReceiveBytes(1, 1000), platform::bt::BluetoothError);
-    EXPECT_TRUE(kit::PumpUntil([&] { return converter.OpenConnections() == 0; }, 5000));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return converter.OpenConnections() == 0; }, 5000));
 }
 
 }  // namespace

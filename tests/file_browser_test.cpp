@@ -177,8 +177,7 @@ TEST_F(FileBrowser, AFolderThatCannotBeListedIsReportedAndBackLeadsOut)
     File_frm->ShowForOpen("log");
     ASSERT_TRUE(QDir(root + "/data/old.logs").removeRecursively());
     Tap("old.logs");
-    ASSERT_EQ(Dialogs.Messages().size(), 1);
-    EXPECT_TRUE(Dialogs.Messages()[0].contains("old.logs"));
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"Cannot open folder " + root + "/data/old.logs"});
     EXPECT_EQ(File_frm->Path_txt->text(), root + "/data/old.logs");
     File_frm->Back_btnClick(File_frm->Back_btn);
     EXPECT_EQ(File_frm->CurrentDir, root + "/data");

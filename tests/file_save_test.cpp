@@ -1,5 +1,6 @@
 // Whole-file saves: the new file takes the old one's place only once it is complete.
 #include "platform/FileSave.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,29 +11,19 @@ namespace {
 
 using Status = platform::FileSaveResult::Status;
 
-QByteArray Contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void Write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using testsupport::FileBytes;
+using testsupport::WriteFileBytes;
 
 // Failing cases are made of what root cannot do either: the tests run as root in CI.
 TEST(FileSave, SavesWholeOrSaysWhichStepStoppedItAndLeavesWhatWasThere)
 {
     QTemporaryDir dir;
     const auto path = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
-    Write(path("old.bin"), "old contents");
+    WriteFileBytes(path("old.bin"), "old contents");
     ASSERT_TRUE(QDir(dir.path()).mkpath("taken/sub"));
-    Write(path("taken/inside"), "kept");
-    Write(path("plain"), "a plain file");
-    const QByteArray proc = Contents("/proc/version");
+    WriteFileBytes(path("taken/inside"), "kept");
+    WriteFileBytes(path("plain"), "a plain file");
+    const QByteArray proc = FileBytes("/proc/version");
 
     const struct {
         const char* what;
@@ -51,12 +42,12 @@ TEST(FileSave, SavesWholeOrSaysWhichStepStoppedItAndLeavesWhatWasThere)
         SCOPED_TRACE(c.what);
         const platform::FileSaveResult result = platform::SaveFileWhole(c.name, "new contents");
         EXPECT_EQ(result.Result, c.expected);
-        if (c.expected == Status::Saved) EXPECT_EQ(Contents(c.name), "new contents");
+        if (c.expected == Status::Saved) EXPECT_EQ(FileBytes(c.name), "new contents");
         else EXPECT_FALSE(result.Error.isEmpty());
     }
-    EXPECT_EQ(Contents(path("taken/inside")), "kept");
-    EXPECT_EQ(Contents(path("plain")), "a plain file");
-    EXPECT_EQ(Contents("/proc/version"), proc);
+    EXPECT_EQ(FileBytes(path("taken/inside")), "kept");
+    EXPECT_EQ(FileBytes(path("plain")), "a plain file");
+    EXPECT_EQ(FileBytes("/proc/version"), proc);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"new.bin", "old.bin", "plain"}))
         << "no temporary file is left";
 }

@@ -16,11 +16,13 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace {
 
-using emu::ConverterEmulator;
+using testsupport::ConverterEmulator;
 using testsupport::ProcessEvents;
 
 const QString ConverterAddress = QStringLiteral("20:16:05:31:78:11");
@@ -66,7 +68,7 @@ protected:
 
     void TearDown() override
     {
-        if (Form) kit::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); });
+        if (Form) testsupport::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); });
         WindowFixture::TearDown();
         TBTMethod::ClearReceiveStore();
     }
@@ -93,7 +95,7 @@ protected:
         chosen.Ext = "enc";
         chosen.FileName = path;
         Form->Broadcaster->Broadcast(&chosen);
-        ASSERT_TRUE(kit::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); }));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); }));
         ProcessEvents();
     }
 
@@ -109,7 +111,7 @@ protected:
         return Form->Menu_lay->isEnabled() && Form->Layout22->isEnabled() && Form->Rectangle16->isEnabled();
     }
 
-    sim::SimulatedBluetooth World;
+    testsupport::SimulatedBluetooth World;
     std::shared_ptr<ConverterEmulator> Converter;
     std::mutex Mutex;
     QStringList On, Off;
@@ -177,7 +179,7 @@ TEST_F(FirmwareUpload, SendsFiudThenEachBlockAsStoredWithThePercentBeforeEachAnd
     EXPECT_TRUE(shell::IsShown(Form->Start_img)) << "no live data was started";
     EXPECT_TRUE(Unlocked());
     EXPECT_TRUE(Form->BtMethod->Connected);
-    kit::PumpFor(100);
+    testsupport::PumpFor(100);
     EXPECT_TRUE(Converter->Received().endsWith(image)) << "nothing follows the last block";
 }
 
@@ -280,7 +282,7 @@ TEST_F(FirmwareUpload, AnUploadWhileLiveDataStreamsIsRefusedEveryTimeAndSendsNot
     Connect();
     const QString path = ImageFile(HexText(Block(2, '\x01'), ""));
     Form->StartStop_rectClick(Form->StartStop_rect);
-    ASSERT_TRUE(kit::PumpUntil([&] { return Form->Logger->SampleCount() > 0; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Form->Logger->SampleCount() > 0; }));
     const auto refused = [&](const char* when) {
         for (int i = 0; i < 10; ++i) {
             Dialogs.Clear();
@@ -292,17 +294,17 @@ TEST_F(FirmwareUpload, AnUploadWhileLiveDataStreamsIsRefusedEveryTimeAndSendsNot
     refused("while frames are read");
     Form->Logger->ReadChannels([&](const TLogChannels&) {
         // The reader waits here to append its frame: it has given the link back, between frames.
-        ASSERT_TRUE(kit::PumpUntil([&] { return Form->Rxtx->PortIdle.load(); }));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return Form->Rxtx->PortIdle.load(); }));
         refused("between two frames");
     });
     EXPECT_EQ(Converter->CountOf("fiud"), 0);
     EXPECT_TRUE(On.isEmpty());
     const std::size_t samples = Form->Logger->SampleCount();
-    EXPECT_TRUE(kit::PumpUntil([&] { return Form->Logger->SampleCount() > samples + 10; })) << "live data goes on";
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return Form->Logger->SampleCount() > samples + 10; })) << "live data goes on";
 
     // Stopped, and its reader ended: the same file goes up.
     Form->StartStop_rectClick(Form->StartStop_rect);
-    ASSERT_TRUE(kit::PumpUntil([&] { return !Form->Logger->LiveRunning(); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !Form->Logger->LiveRunning(); }));
     Dialogs.Clear();
     Upload(path);
     EXPECT_EQ(Dialogs.Messages(), QStringList{UpdateThread::SuccessText});
@@ -323,7 +325,7 @@ TEST_F(FirmwareUpload, ClosingTheWindowWaitsForTheUploadToEnd)
     chosen.Ext = "enc";
     chosen.FileName = path;
     Form->Broadcaster->Broadcast(&chosen);
-    ASSERT_TRUE(kit::PumpUntil([&] { return !Form->isVisible(); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !Form->isVisible(); }));
     EXPECT_FALSE(Form->SettingsTable->LinkJobRunning()) << "the close returned before the upload ended";
     EXPECT_EQ(Blocks().size(), 4);
     EXPECT_EQ(Dialogs.Messages(), QStringList{UpdateThread::SuccessText});
@@ -343,18 +345,17 @@ TEST_F(FirmwareUpload, ALinkThatDropsMidwayEndsTheUploadAndFreesTheWindow)
     };
     Upload(ImageFile(HexText(image, "")));
 
-    EXPECT_LT(Blocks().size(), 4);
-    // Not the silent end: the box says the upload failed and must be run again, and the percent
-    // toast fades.
-    ASSERT_EQ(Dialogs.Messages().size(), 1) << Dialogs.Messages().join("|").toStdString();
-    const QString message = Dialogs.Messages()[0];
-    EXPECT_TRUE(message.startsWith("Firmware update failed: the upload broke off (")) << message.toStdString();
-    EXPECT_TRUE(message.contains("Please run the update again.") && message.contains("запустите обновление еще раз"))
-        << message.toStdString();
-    EXPECT_EQ(On.size(), 2);
+    // The second block's send fails: the upload ends there. That is no missing reply (which
+    // clears the link's flag and says the converter does not answer) and no silent end: the box
+    // says the upload broke off and must be run again, and the percent toast fades.
+    EXPECT_EQ(Blocks(), QList<QByteArray>{Block(8, 0)});
+    EXPECT_EQ(On, (QStringList{"0%", "25%"}));
     EXPECT_EQ(Off, QStringList{""});
+    EXPECT_EQ(Dialogs.Messages(),
+              QStringList{UpdateThread::FailedText("Send failed: " + QString::fromLocal8Bit(std::strerror(EPIPE)))});
+    EXPECT_TRUE(Form->BtMethod->Connected);
     EXPECT_TRUE(Unlocked());
-    EXPECT_TRUE(kit::PumpUntil([] { return platform::WorkerThread::RunningCount() == 0; }, 5000));
+    EXPECT_TRUE(testsupport::PumpUntil([] { return platform::WorkerThread::RunningCount() == 0; }, 5000));
 }
 
 }  // namespace

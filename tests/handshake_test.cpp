@@ -4,7 +4,7 @@
 
 namespace {
 
-using emu::ConverterEmulator;
+using testsupport::ConverterEmulator;
 
 const QString SerialLine = QStringLiteral("\nSerial Port\nUUID: '00001101 0000 1000 8000 00805F9B34FB'\n");
 const QString Answered37 = QStringLiteral("\nBNTR: 1\nBR: 1\nOK!\nReaded[0]=37\nПрошивка/Firmvare V:3.7");
@@ -23,7 +23,7 @@ protected:
     // The device under test: "TPS-BT" with a serial-port service answered by `converter`.
     void SetUp() override
     {
-        device = world.AddDevice(QStringLiteral("20:16:05:31:78:11"), QStringLiteral("TPS-BT"), {sim::SerialPortService()});
+        device = world.AddDevice(QStringLiteral("20:16:05:31:78:11"), QStringLiteral("TPS-BT"), {testsupport::SerialPortService()});
         device->Converter = converter;
     }
 
@@ -41,13 +41,13 @@ protected:
     bool SocketOpen() const { return link->HasSocket() && link->CurrentSocket()->IsConnected(); }
 
     std::shared_ptr<ConverterEmulator> converter = std::make_shared<ConverterEmulator>();
-    std::shared_ptr<sim::SimDevice> device;
+    std::shared_ptr<testsupport::SimDevice> device;
     std::unique_ptr<TBTMethod> link;
 };
 
 struct Row {
     const char* Name;
-    std::function<void(sim::SimDevice&, ConverterEmulator::Faults&)> Setup;
+    std::function<void(testsupport::SimDevice&, ConverterEmulator::Faults&)> Setup;
     bool Accepted;
     QString Log;        // the whole log the handshake leaves
     int MinMs;          // the handshake lasts at least this long (its pauses)
@@ -61,7 +61,8 @@ TEST_F(HandshakeTest, CasesGiveTheirLogPiecesPausesAndResults)
     const Row rows[] = {
         {"the converter answers", [](auto&, auto&) {}, true, name + SerialLine + Answered37, 500, 0, 1},
         {"deaf", [](auto&, auto& f) { f.Silent = true; }, false, name + SerialLine + NoAnswer, 1500, 4000, 1},
-        {"late reply", [](auto&, auto& f) { f.ReplyDelayMs = 1500; }, false, name + SerialLine + NoAnswer, 1500,
+        // Long after the handshake's 1000 ms, however late its receive begins on a busy machine.
+        {"late reply", [](auto&, auto& f) { f.ReplyDelayMs = 5000; }, false, name + SerialLine + NoAnswer, 1500,
          4000, 1},
         {"extra bytes", [](auto&, auto& f) { f.ExtraBytes = "xyz"; }, true, name + SerialLine + Answered37, 500, 0, 1},
         {"refused connection", [](auto& d, auto&) { d.RefuseConnect = true; }, false,
@@ -74,8 +75,8 @@ TEST_F(HandshakeTest, CasesGiveTheirLogPiecesPausesAndResults)
         {"no service at all", [](auto& d, auto&) { d.Services.clear(); }, false, QString(), 0, 4000, 0},
         {"no serial-port service",
          [](auto& d, auto&) {
-             d.Services = {sim::ServiceOfClass(QStringLiteral("Audio Sink"), 0x110B),
-                           sim::ServiceOfClass(QString(), 0x111E)};
+             d.Services = {testsupport::ServiceOfClass(QStringLiteral("Audio Sink"), 0x110B),
+                           testsupport::ServiceOfClass(QString(), 0x111E)};
          },
          false,
          name + "\nAudio Sink\nUUID: '0000110B 0000 1000 8000 00805F9B34FB'\n" +
@@ -103,7 +104,7 @@ TEST_F(HandshakeTest, CasesGiveTheirLogPiecesPausesAndResults)
         recorder.Entries.clear();
         world.RemoveAllDevices();
         converter = std::make_shared<ConverterEmulator>();
-        device = world.AddDevice(QStringLiteral("20:16:05:31:78:11"), QStringLiteral("TPS-BT"), {sim::SerialPortService()});
+        device = world.AddDevice(QStringLiteral("20:16:05:31:78:11"), QStringLiteral("TPS-BT"), {testsupport::SerialPortService()});
         device->Converter = converter;
         ConverterEmulator::Faults faults;
         row.Setup(*device, faults);
@@ -126,7 +127,7 @@ TEST_F(HandshakeTest, CasesGiveTheirLogPiecesPausesAndResults)
 
 TEST_F(HandshakeTest, ADeviceThatNeverStopsSendingIsGivenUpForItsNextService)
 {
-    kit::ScopedTimeScale roomy{0.6};  // its chatter must never look like 500 ms of quiet
+    testsupport::ScopedTimeScale roomy{0.6};  // its chatter must never look like 500 ms of quiet
     ConverterEmulator::Faults gps;
     gps.NeverSilent = true;
     converter->SetFaults(gps);
@@ -140,12 +141,12 @@ TEST_F(HandshakeTest, ADeviceThatNeverStopsSendingIsGivenUpForItsNextService)
     EXPECT_EQ(link->LogText, "\nTPS-BT" + SerialLine + TBTMethod::NoSilencePiece + OddSerialLine + Answered37);
     EXPECT_GT(converter->CountOf("fius"), 10);  // every byte was answered by a stop word
     EXPECT_EQ(converter->CountOf("fiusfiuv"), 0);
-    EXPECT_TRUE(kit::PumpUntil([&] { return converter->OpenConnections() == 0; }));  // its socket was closed
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return converter->OpenConnections() == 0; }));  // its socket was closed
 }
 
 TEST_F(HandshakeTest, SilencesTheConverterBeforeAskingForItsVersion)
 {
-    kit::ScopedTimeScale roomy{0.3};
+    testsupport::ScopedTimeScale roomy{0.3};
     ConverterEmulator::Faults faults;
     faults.StreamOnConnect = true;  // still streaming live frames from before
     converter->SetFaults(faults);
@@ -200,7 +201,7 @@ TEST_F(HandshakeTest, ResumesTheLiveStreamOnlyWhileLiveDataIsOn)
         link->StreamActive = c.Active;
         EXPECT_EQ(link->TryConnectServices(0), c.Accepted);
         EXPECT_EQ(link->ResumeStreamRequest.load(), c.ResumeAfter);
-        EXPECT_TRUE(kit::PumpUntil([&] { return !c.SendsStartLive || converter->Streaming(); }, 5000));
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return !c.SendsStartLive || converter->Streaming(); }, 5000));
         EXPECT_EQ(converter->Received().endsWith("fiusfiuvfiusfiul"), c.SendsStartLive);
     }
 }

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         auto device = world.AddDevice(QStringLiteral("00:11:22:33:44:55"), QStringLiteral("Peer"),
-                                      {sim::SerialPortService()});
+                                      {testsupport::SerialPortService()});
         device->Peer = peer.Acceptor();
         link = MakeLink();
         ASSERT_NE(link->GetPairedDevices(), nullptr);
@@ -38,7 +38,7 @@ protected:
         return buffer;
     }
 
-    kit::RawPeer peer;
+    testsupport::RawPeer peer;
     std::unique_ptr<TBTMethod> link;
 };
 
@@ -82,7 +82,7 @@ TEST_F(LinkTest, PairedDeviceQueryKeepsTheLastListWhenItYieldsNothing)
     const auto* list = link->GetPairedDevices();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->size(), 1u);
-    EXPECT_TRUE(kit::PumpUntil([&] { return world.DiscoverCalls() >= 1; }, 5000));  // started, not waited for
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return world.DiscoverCalls() >= 1; }, 5000));  // started, not waited for
 
     world.SetPowered(false);
     EXPECT_EQ(link->GetPairedDevices(), nullptr);
@@ -130,14 +130,14 @@ TEST_F(PrimitivesTest, AShortReadConsumesNothing)
 
 TEST_F(PrimitivesTest, TheTimeoutAppliesToEachReceive)
 {
-    kit::ScopedTimeScale roomy{0.2};  // the sender's pauses must stay well inside the timeout
+    testsupport::ScopedTimeScale roomy{0.2};  // the sender's pauses must stay well inside the timeout
+    const auto watch = platform::Stopwatch::StartNew();  // before the sender's first pause begins
     std::thread sender([this] {
         for (int i = 0; i < 5; ++i) {
             platform::Sleep(600);
             peer.Write(QByteArray(1, static_cast<char>('a' + i)));
         }
     });
-    const auto watch = platform::Stopwatch::StartNew();
     EXPECT_EQ(Read(5, 2000), QByteArray("abcde"));  // 3 s in all, past one timeout
     EXPECT_GE(watch.ElapsedMs(), 5 * 600);
     sender.join();
@@ -173,8 +173,8 @@ TEST_F(PrimitivesTest, AClosedOrReleasedSocketRefusesEveryPrimitive)
 TEST_F(PrimitivesTest, ANewSocketClosesTheOneItReplaces)
 {
     const auto old = link->CurrentSocket();
-    kit::RawPeer second;
-    world.AddDevice(QStringLiteral("00:11:22:33:44:66"), QStringLiteral("Second"), {sim::SerialPortService()})->Peer =
+    testsupport::RawPeer second;
+    world.AddDevice(QStringLiteral("00:11:22:33:44:66"), QStringLiteral("Second"), {testsupport::SerialPortService()})->Peer =
         second.Acceptor();
     link->GetPairedDevices();
     link->CreateSocket(link->PairedDevices->at(1), platform::bt::SerialPortUuid, false)->Connect();
@@ -241,7 +241,7 @@ TEST_F(TransportTest, DrainDiscardsStaleBytesAndWaitsForQuiet)
     EXPECT_TRUE(TBTMethod::UnconsumedBytes().isEmpty());
 
     // A peer that keeps sending holds the drain until it stops.
-    kit::ScopedTimeScale roomy{0.5};  // its pauses must stay far inside the drain's 500 ms
+    testsupport::ScopedTimeScale roomy{0.5};  // its pauses must stay far inside the drain's 500 ms
     std::thread sender([this] {
         for (int i = 0; i < 20; ++i) {
             peer.Write("z");

@@ -66,7 +66,7 @@ protected:
     {
         TLogThread::CrcErrorCount = 0;
         auto device = world.AddDevice(QStringLiteral("00:11:22:33:44:55"), QStringLiteral("Peer"),
-                                      {sim::SerialPortService()});
+                                      {testsupport::SerialPortService()});
         device->Peer = peer.Acceptor();
         link = MakeLink();
         ASSERT_NE(link->GetPairedDevices(), nullptr);
@@ -102,11 +102,11 @@ protected:
     }
     bool WaitSamples(std::size_t n, int realMs = 10000)
     {
-        return kit::PumpUntil([&] { return logger->SampleCount() >= n; }, realMs);
+        return testsupport::PumpUntil([&] { return logger->SampleCount() >= n; }, realMs);
     }
     bool ReaderEnded()
     {
-        return kit::PumpUntil([&] { return logger->Thread && logger->Thread->Ended.load(); }, 10000);
+        return testsupport::PumpUntil([&] { return logger->Thread && logger->Thread->Ended.load(); }, 10000);
     }
     // The first n values of Word0. The peer's stream ends with the test's bytes, so once the
     // reader has waited out its read a lost link follows; the samples before it are the ones
@@ -127,9 +127,9 @@ protected:
         });
     }
 
-    kit::ScopedTimeScale fast{0.1};
+    testsupport::ScopedTimeScale fast{0.1};
     FakeClock clock;
-    kit::RawPeer peer;
+    testsupport::RawPeer peer;
     std::unique_ptr<TBTMethod> link;
     std::unique_ptr<TRXTX> rxtx;
     std::unique_ptr<TKveloLog> logger;
@@ -193,7 +193,7 @@ TEST_F(LiveReader, AMismatchSlidesTheWindowByOneByteSoEachFurtherMismatchConsume
     QByteArray bad = Frame(2);
     bad[18] = static_cast<char>(bad[18] ^ 0xFF);
     Start(Junk + Frame(1) + bad + QByteArray(5, '\x01'));
-    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
     EXPECT_EQ(TLogThread::CrcErrorCount, 6);
     EXPECT_TRUE(TBTMethod::UnconsumedBytes().isEmpty()) << "every byte went through the window";
     ASSERT_TRUE(WaitSamples(7));
@@ -232,7 +232,7 @@ TEST_F(LiveReader, FourThousandMismatchesInARowAreALostLinkButOneLessIsNot)
     link->Connected = true;
     link->ResumeStreamRequest = false;
     Start(Junk + noise(limit) + Frame(6));  // the next cycle reads one more byte and looks no further
-    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == losses + 1; }, 10000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.Count(BusConnectionLost) == losses + 1; }, 10000));
     ASSERT_TRUE(WaitSamples(6));
     EXPECT_EQ(Channel(LogChannel::Marker), std::vector<int32_t>(6, 50)) << "the gap, and no sample of frame 6";
     EXPECT_FALSE(link->Connected);
@@ -249,7 +249,7 @@ TEST_F(LiveReader, AShortReadLosesTheLinkOnceAndTheStreamResumesIntoTheSameRecor
     EXPECT_EQ(values.Values.back().Raw[0], 3);
 
     // Silence: the next read comes back short after its 2000 ms.
-    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
     ASSERT_TRUE(WaitSamples(9));
     EXPECT_FALSE(link->Connected);
     EXPECT_TRUE(link->ResumeStreamRequest);
@@ -258,7 +258,7 @@ TEST_F(LiveReader, AShortReadLosesTheLinkOnceAndTheStreamResumesIntoTheSameRecor
     EXPECT_EQ(Channel(LogChannel::Marker), (std::vector<int32_t>{0, 0, 0, 50, 50, 50, 50, 50, 50}));
     clock.Advance(300);
     EXPECT_EQ(values.Values.size(), 1u) << "no live values while a reconnection is pending";
-    kit::PumpFor(300);
+    testsupport::PumpFor(300);
     EXPECT_EQ(recorder.Count(BusConnectionLost), 1) << "one loss, then it waits";
     EXPECT_EQ(logger->SampleCount(), 9u);
 
@@ -300,13 +300,13 @@ TEST_F(LiveReader, ALossIsToldEvenWhenAStopComesBeforeTheWindowHearsOfIt)
 TEST_F(LiveReader, AFirstReadThatBringsNothingStopsLiveDataWithoutASample)
 {
     Start();
-    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusLiveStop) == 1; }, 10000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.Count(BusLiveStop) == 1; }, 10000));
     ASSERT_TRUE(ReaderEnded());
     EXPECT_EQ(logger->SampleCount(), 0u);
     EXPECT_FALSE(logger->HasData);
     EXPECT_FALSE(logger->Recording);
     EXPECT_EQ(peer.ReadAvailable(20), "fius") << "the logger stopped the stream";
-    kit::PumpFor(50);
+    testsupport::PumpFor(50);
     EXPECT_EQ(recorder.Count(BusLiveStop), 1);
     EXPECT_TRUE(dialogs.Messages().isEmpty());
 }
@@ -315,7 +315,7 @@ TEST_F(LiveReader, AFirstReadOfAFewBytesCarriesOnAndTheFirstCycleReadsThemAgain)
 {
     const QByteArray first = Frame(1);
     Start(first.left(7));
-    ASSERT_TRUE(kit::PumpUntil([&] { return logger->HasData.load(); }, 10000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return logger->HasData.load(); }, 10000));
     peer.Write(first.mid(7) + Frame(2));
     ASSERT_TRUE(WaitSamples(2));
     EXPECT_EQ(Channel(RawChannel::Word0), (std::vector<int32_t>{1, 2}));
@@ -326,7 +326,7 @@ TEST_F(LiveReader, AConverterThatGoesAwayUnderTheReadIsALostLinkNotAnError)
     Start(Junk + Frames(1, 2));
     ASSERT_TRUE(WaitSamples(2));
     peer.Close();
-    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
     ASSERT_TRUE(WaitSamples(8));
     EXPECT_TRUE(dialogs.Messages().isEmpty());
     EXPECT_EQ(recorder.Count(BusLiveStop), 0);
@@ -343,7 +343,7 @@ TEST_F(LiveReader, AReadOnASocketTheProgramClosedIsShownAndStopsLiveData)
     Start(Junk + Frames(1, 2));
     ASSERT_TRUE(WaitSamples(2));
     link->CloseSocket();
-    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusLiveStop) == 1; }, 10000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.Count(BusLiveStop) == 1; }, 10000));
     ASSERT_TRUE(ReaderEnded());
     const QStringList messages = dialogs.Messages();
     ASSERT_FALSE(messages.isEmpty());
@@ -356,7 +356,7 @@ TEST_F(LiveReader, AReadOnASocketTheProgramClosedIsShownAndStopsLiveData)
 TEST_F(LiveReader, AStopRequestEndsALinkLossWaitAndKeepsTheCount)
 {
     Start(Junk + QByteArray(LiveFrameSize + TLogThread::CrcErrorLimit, '\x01'));
-    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
     logger->Thread->StopRequested = true;  // as a stop that leaves StreamActive set
     ASSERT_TRUE(ReaderEnded());
     EXPECT_EQ(TLogThread::CrcErrorCount, TLogThread::CrcErrorLimit);
@@ -397,12 +397,12 @@ protected:
     }
     bool WaitSamples(std::size_t n)
     {
-        return kit::PumpUntil([&] { return logger->SampleCount() >= n; }, 10000);
+        return testsupport::PumpUntil([&] { return logger->SampleCount() >= n; }, 10000);
     }
 
-    kit::ScopedTimeScale fast{0.1};
+    testsupport::ScopedTimeScale fast{0.1};
     FakeClock clock;
-    std::shared_ptr<emu::ConverterEmulator> converter;
+    std::shared_ptr<testsupport::ConverterEmulator> converter;
     std::unique_ptr<TBTMethod> link;
     std::unique_ptr<TRXTX> rxtx;
     std::unique_ptr<TKveloLog> logger;
@@ -418,7 +418,7 @@ TEST_F(LiveConverter, LiveDataStreamsIntoWholeSamplesAndTheDashboardGetsTheLates
     const platform::Stopwatch start = platform::Stopwatch::StartNew();
     Start(2);
     EXPECT_GE(start.ElapsedMs(), 500) << "500 ms of quiet before the start";
-    ASSERT_TRUE(kit::PumpUntil([&] { return converter->CommandWords().size() == 2; }, 5000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return converter->CommandWords().size() == 2; }, 5000));
     EXPECT_EQ(converter->CommandWords(), (QList<QByteArray>{"fius", "fiusfiul"}));
     EXPECT_TRUE(logger->Recording);
     EXPECT_FALSE(logger->Stopped);
@@ -449,12 +449,12 @@ TEST_F(LiveConverter, LiveDataStreamsIntoWholeSamplesAndTheDashboardGetsTheLates
 
     BusMessage stop{BusLiveStop};
     bus.Broadcast(&stop);
-    EXPECT_TRUE(kit::PumpUntil([&] { return converter->CommandWords().size() == 3; }, 5000));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return converter->CommandWords().size() == 3; }, 5000));
     EXPECT_EQ(converter->CommandWords().back(), "fius");
     EXPECT_FALSE(logger->Recording);
     EXPECT_TRUE(logger->Stopped);
-    ASSERT_TRUE(kit::PumpUntil([&] { return logger->Thread->Ended.load(); }, 10000));
-    EXPECT_TRUE(kit::PumpUntil([&] { return !converter->Streaming(); }, 5000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return logger->Thread->Ended.load(); }, 10000));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !converter->Streaming(); }, 5000));
     clock.Advance(500);
     EXPECT_EQ(values.Values.size(), 11u) << "the timer stopped";
 
@@ -483,15 +483,15 @@ TEST_F(LiveConverter, LiveDataStreamsIntoWholeSamplesAndTheDashboardGetsTheLates
 
 TEST_F(LiveConverter, EveryGoodFrameOfAStreamWithCorruptedFramesIsKept)
 {
-    emu::ConverterEmulator::Faults faults;
+    testsupport::ConverterEmulator::Faults faults;
     faults.CorruptFrameEvery = 7;  // frames 6, 13, 20, ... (Word0 counts from 0) carry a wrong CRC
     converter->SetFaults(faults);
     Connect();
     Start();
-    ASSERT_TRUE(kit::PumpUntil([&] { return converter->FramesSent() >= 150; }, 10000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return converter->FramesSent() >= 150; }, 10000));
     BusMessage stop{BusLiveStop};
     bus.Broadcast(&stop);
-    ASSERT_TRUE(kit::PumpUntil([&] { return logger->Thread->Ended.load(); }, 10000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return logger->Thread->Ended.load(); }, 10000));
 
     // The samples that are frames of the converter (a misaligned window may pass its CRC by
     // chance, one in 256, and is then no frame of it).
@@ -521,7 +521,7 @@ TEST_F(LiveConverter, TheO2SmoothedWhileRecordingIsTheMeanOfFortySamplesAtEveryI
     ASSERT_TRUE(WaitSamples(400));  // the emulator's O2 saws from 100 to 149 every 200 frames
     BusMessage stop{BusLiveStop};
     bus.Broadcast(&stop);
-    ASSERT_TRUE(kit::PumpUntil([&] { return logger->Thread->Ended.load(); }, 10000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return logger->Thread->Ended.load(); }, 10000));
     const std::size_t n = static_cast<std::size_t>(logger->WindowEnd) + 20;  // the record as the stop saw it
     logger->ReadChannels([n](const TLogChannels& c) {
         ASSERT_GE(c.Samples(), n);
@@ -539,11 +539,11 @@ TEST_F(LiveConverter, TheO2SmoothedWhileRecordingIsTheMeanOfFortySamplesAtEveryI
 
 TEST_F(LiveConverter, AConverterThatStillStreamsIsStoppedBeforeTheDrainSoTheStartReturns)
 {
-    emu::ConverterEmulator::Faults faults;
+    testsupport::ConverterEmulator::Faults faults;
     faults.StreamOnConnect = true;
     converter->SetFaults(faults);
     Connect();
-    ASSERT_TRUE(kit::PumpUntil([&] { return converter->FramesSent() > 5; }, 5000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return converter->FramesSent() > 5; }, 5000));
     Start();
     ASSERT_TRUE(WaitSamples(10));
     EXPECT_EQ(converter->CountOf("fiusfiul"), 1);
@@ -557,11 +557,16 @@ TEST_F(LiveConverter, ARestartEndsTheEarlierReaderFirstAndStartsANewRecord)
     const std::shared_ptr<TLogThreadState> first = logger->Thread;
     BusMessage stop{BusLiveStop};
     bus.Broadcast(&stop);
+    // The emulator numbers its frames in Word0 and goes on counting across the restart.
+    const auto frameNumber = [&](std::size_t i) {
+        return logger->ReadChannels([i](const TLogChannels& c) { return c[RawChannel::Word0][i]; });
+    };
+    const int32_t lastOfFirst = frameNumber(logger->SampleCount() - 1);
     Start();  // at once: the first reader may still be inside a read
     EXPECT_TRUE(first->Ended) << "the start waited for it";
     EXPECT_NE(logger->Thread, first);
-    EXPECT_LT(logger->SampleCount(), 20u) << "a new record";
     ASSERT_TRUE(WaitSamples(20));
+    EXPECT_GT(frameNumber(0), lastOfFirst) << "a new record: none of the first one's samples";
     EXPECT_EQ(converter->CountOf("fiusfiul"), 2);
 }
 

@@ -38,7 +38,7 @@ struct LiveWindow : testsupport::WindowFixture {
     {
         if (Form) {
             Form->BtMethod->CancelTasks();
-            kit::PumpUntil([this] { return Form->BtMethod->WaitTasks(0); }, 10000);
+            testsupport::PumpUntil([this] { return Form->BtMethod->WaitTasks(0); }, 10000);
         }
         WindowFixture::TearDown();
         EXPECT_TRUE(platform::WorkerThread::WaitAll(3000)) << "no reader outlives the window";
@@ -50,7 +50,7 @@ struct LiveWindow : testsupport::WindowFixture {
     {
         Tap(Form->BTTabSel_rect);
         Tap(Form->BTTabSel_rect);
-        ASSERT_TRUE(kit::PumpUntil([&] { return Form->BtMethod->Connected.load() && Form->Rxtx->ConverterConnected.load(); }));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return Form->BtMethod->Connected.load() && Form->Rxtx->ConverterConnected.load(); }));
         Clock->Advance(1000);
     }
     void Key(int key, const QString& text, QEvent::Type type = QEvent::KeyPress, bool repeat = false,
@@ -65,7 +65,7 @@ struct LiveWindow : testsupport::WindowFixture {
         Key(key, text, QEvent::KeyRelease, false, to);
     }
     std::size_t Samples() const { return Form->Logger->SampleCount(); }
-    bool WaitSamples(std::size_t n) { return kit::PumpUntil([&] { return Samples() >= n; }); }
+    bool WaitSamples(std::size_t n) { return testsupport::PumpUntil([&] { return Samples() >= n; }); }
     std::vector<int32_t> Markers() const
     {
         return Form->Logger->ReadChannels([](const TLogChannels& c) {
@@ -77,14 +77,14 @@ struct LiveWindow : testsupport::WindowFixture {
     bool Running() const { return shell::IsShown(Form->Stop_img) && !shell::IsShown(Form->Start_img); }
     void Refuse(bool refuse)
     {
-        emu::ConverterEmulator::Faults faults = converter->GetFaults();
+        testsupport::ConverterEmulator::Faults faults = converter->GetFaults();
         faults.RefuseConnect = refuse;
         converter->SetFaults(faults);
     }
 
-    sim::SimulatedBluetooth world;
-    std::shared_ptr<emu::ConverterEmulator> converter;
-    kit::BusRecorder recorder;
+    testsupport::SimulatedBluetooth world;
+    std::shared_ptr<testsupport::ConverterEmulator> converter;
+    testsupport::BusRecorder recorder;
     int connections = 0;  // the converter's connections before a loss
     int losses = 0;       // the losses announced before it
 };
@@ -127,8 +127,8 @@ TEST_F(LiveWindow, SStartsLiveDataOnTheMetersAndSAgainStopsIt)
     EXPECT_TRUE(Form->ReadTab_rect->isEnabled());
     EXPECT_EQ(recorder.Count(BusLiveStop), 1);
     const auto reader = Form->Logger->Thread;
-    ASSERT_TRUE(kit::PumpUntil([&] { return reader->Ended.load(); }));
-    ASSERT_TRUE(kit::PumpUntil([&] { return converter->CommandWords().endsWith("fius"); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return reader->Ended.load(); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return converter->CommandWords().endsWith("fius"); }));
     EXPECT_EQ(converter->CommandWords().mid(converter->CommandWords().size() - 2), (QList<QByteArray>{"fiusfiul", "fius"}));
     EXPECT_EQ(converter->CountOf("fiusfiul"), 1);
     EXPECT_TRUE(Dialogs.Messages().isEmpty());
@@ -243,12 +243,12 @@ TEST_F(LiveWindow, ALinkDroppedDuringLiveDataReconnectsAndTheRecordGoesOn)
     ASSERT_TRUE(WaitSamples(20));
 
     converter->DropLink();
-    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }));
     EXPECT_TRUE(Running()) << "live data stays on";
     EXPECT_TRUE(Form->TimerBT.Enabled()) << "the window reconnects by itself";
 
     // The handshake on the new link restarts the stream, and frames flow into the same record.
-    ASSERT_TRUE(kit::PumpUntil([&] { return converter->CountOf("fiusfiul") == 2; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return converter->CountOf("fiusfiul") == 2; }));
     const std::size_t resumed = Samples();
     ASSERT_TRUE(WaitSamples(resumed + 20));
     EXPECT_FALSE(Form->BtMethod->ResumeStreamRequest);
@@ -258,13 +258,13 @@ TEST_F(LiveWindow, ALinkDroppedDuringLiveDataReconnectsAndTheRecordGoesOn)
     EXPECT_EQ(std::count(markers.begin(), markers.end(), TLogThread::FillerMarker), 6) << "one gap";
     EXPECT_TRUE(Dialogs.Messages().isEmpty());
 
-    ASSERT_TRUE(kit::PumpUntil([&] { return Form->Rxtx->ConverterConnected.load(); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Form->Rxtx->ConverterConnected.load(); }));
     const int before = recorder.Count(BusLiveValues);
     Clock->Advance(200);
     EXPECT_EQ(recorder.Count(BusLiveValues), before + 2);
     Press(Qt::Key_S, "s");
     EXPECT_FALSE(Running());
-    EXPECT_TRUE(kit::PumpUntil([&] { return Form->Logger->Thread->Ended.load(); }));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return Form->Logger->Thread->Ended.load(); }));
 }
 
 // Stop presses at several points of a link loss during live data. While the converter cannot be
@@ -291,19 +291,19 @@ TEST_F(LiveWindow, AStopDuringALinkLossOnlySaysSoAndLiveDataGoesOnOnceTheLinkIsB
          [this] {
              Refuse(true);
              converter->DropLink();
-             ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == losses + 1; }));
+             ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.Count(BusConnectionLost) == losses + 1; }));
              const std::size_t asked = world.SocketRequests().size();
-             ASSERT_TRUE(kit::PumpUntil([&] { return world.SocketRequests().size() > asked; }))
+             ASSERT_TRUE(testsupport::PumpUntil([&] { return world.SocketRequests().size() > asked; }))
                  << "an attempt was made and refused";
          }},
         {"the new handshake runs",
          [this] {
              // The converter does not answer the version query for now: no handshake succeeds.
-             emu::ConverterEmulator::Faults faults;
+             testsupport::ConverterEmulator::Faults faults;
              faults.Silent = true;
              converter->SetFaults(faults);
              converter->DropLink();
-             ASSERT_TRUE(kit::PumpUntil([&] { return converter->CountOf("fiusfiuv", connections) == 1; }))
+             ASSERT_TRUE(testsupport::PumpUntil([&] { return converter->CountOf("fiusfiuv", connections) == 1; }))
                  << "a handshake asks the new link for the version";
          }},
     };
@@ -326,8 +326,8 @@ TEST_F(LiveWindow, AStopDuringALinkLossOnlySaysSoAndLiveDataGoesOnOnceTheLinkIsB
         EXPECT_EQ(recorder.Count(BusLiveStop), 0);
 
         converter->SetFaults({});
-        ASSERT_TRUE(kit::PumpUntil([&] { return converter->CountOf("fiusfiul") == resumes + 1; })) << "resumed";
-        ASSERT_TRUE(kit::PumpUntil([&] { return Form->Rxtx->ConverterConnected.load(); }));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return converter->CountOf("fiusfiul") == resumes + 1; })) << "resumed";
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return Form->Rxtx->ConverterConnected.load(); }));
         const std::size_t resumed = Samples();
         ASSERT_TRUE(WaitSamples(resumed + 10)) << "into the same record";
         EXPECT_EQ(recorder.Count(BusConnectionLost), losses + 1);
@@ -347,11 +347,11 @@ TEST_F(LiveWindow, AStopBeforeTheReaderNoticesAStalledLinkHappensAndNoReconnecti
 
     // The link stalls: the reader sees it only when a read comes back short, 2 s later. Here it
     // is held between two reads (the port is taken), so it cannot have seen it yet.
-    ASSERT_TRUE(kit::PumpUntil([&] {
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
         bool free = true;
         return Form->Rxtx->PortIdle.compare_exchange_strong(free, false);
     }));
-    emu::ConverterEmulator::Faults faults;
+    testsupport::ConverterEmulator::Faults faults;
     faults.Silent = true;
     converter->SetFaults(faults);
     Press(Qt::Key_S, "s");
@@ -359,8 +359,8 @@ TEST_F(LiveWindow, AStopBeforeTheReaderNoticesAStalledLinkHappensAndNoReconnecti
     EXPECT_FALSE(Running());
     EXPECT_FALSE(Form->BtMethod->StreamActive);
     EXPECT_EQ(recorder.Count(BusLiveStop), 1);
-    ASSERT_TRUE(kit::PumpUntil([&] { return reader->Ended.load(); }));
-    ASSERT_TRUE(kit::PumpUntil([&] { return converter->CommandWords().endsWith("fius"); })) << "the stop went out";
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return reader->Ended.load(); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return converter->CommandWords().endsWith("fius"); })) << "the stop went out";
     EXPECT_EQ(recorder.Count(BusConnectionLost), 0) << "a stream stopped on purpose is no lost link";
     EXPECT_TRUE(Dialogs.Messages().isEmpty());
 
@@ -368,8 +368,8 @@ TEST_F(LiveWindow, AStopBeforeTheReaderNoticesAStalledLinkHappensAndNoReconnecti
     converter->SetFaults({});
     Tap(Form->BTTabSel_rect);
     Tap(Form->BTTabSel_rect);
-    ASSERT_TRUE(kit::PumpUntil([&] { return converter->Connections() == 2 && Form->Rxtx->ConverterConnected.load(); }));
-    kit::PumpFor(100);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return converter->Connections() == 2 && Form->Rxtx->ConverterConnected.load(); }));
+    testsupport::PumpFor(100);
     EXPECT_EQ(converter->CountOf("fiusfiul"), 1);
     EXPECT_FALSE(converter->Streaming());
     EXPECT_FALSE(Running());
@@ -386,7 +386,7 @@ TEST_F(LiveWindow, ClosingTheWindowDuringLiveDataStopsItAndEndsTheReader)
     EXPECT_FALSE(Form->BtMethod->StreamActive);
     EXPECT_TRUE(shell::IsShown(Form->Start_img));
     EXPECT_TRUE(Dialogs.Messages().isEmpty());
-    ASSERT_TRUE(kit::PumpUntil([&] { return converter->CommandWords().size() >= 5; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return converter->CommandWords().size() >= 5; }));
     EXPECT_EQ(converter->CommandWords().back(), "fius");
 
     const auto start = std::chrono::steady_clock::now();
@@ -401,11 +401,11 @@ TEST_F(LiveWindow, ClosingTheWindowWhileTheReaderWaitsForALostLinkReturnsWithinA
     Press(Qt::Key_S, "s");
     ASSERT_TRUE(WaitSamples(10));
     const auto reader = Form->Logger->Thread;
-    emu::ConverterEmulator::Faults faults;
+    testsupport::ConverterEmulator::Faults faults;
     faults.RefuseConnect = true;
     converter->SetFaults(faults);
     converter->DropLink();
-    ASSERT_TRUE(kit::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }));
 
     CloseWindow();
     EXPECT_EQ(Dialogs.Messages(), QStringList{"Converter is not connected"}) << "the stop cannot reach the converter";

@@ -5,6 +5,7 @@
 #include "settings/TabGrid.h"
 #include "shell/SaveLoadProgramState.h"
 #include "support/WindowFixture.h"
+#include "support/TestFiles.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -17,21 +18,11 @@
 namespace {
 
 struct ProgramState : testsupport::WindowFixture {
-    QByteArray Stored() const
-    {
-        QFile f(ConfigFileName);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    static QByteArray Contents(const QString& name)
-    {
-        QFile f(name);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray Stored() const { return testsupport::FileBytes(ConfigFileName); }
+    static QByteArray Contents(const QString& name) { return testsupport::FileBytes(name); }
     void Store(const QByteArray& bytes, const QString& name = ConfigFileName)
     {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+        testsupport::WriteFileBytes(name, bytes);
     }
     template <typename T>
     T* Control(const char* name) const
@@ -68,7 +59,7 @@ TEST_F(ProgramState, ASecondRunGetsBackWhatTheFirstStored)
     shell::SetShown(Form->DashChart, true);
     Form->O2Grid->TpsMin = 12;
     Form->O2Grid->TpsMax = 873;
-    Form->StringGrid2->item(0, 1)->setText("147");
+    Form->StringGrid2->item(0, 1)->setText("133");  // not the sensor's fill, which the choice brings
     Form->BtMethod->DeviceAddress = "00:11:22:AA:BB:CC";
     Form->WorkFolder = QString::fromUtf8("/home/тюнер/логиü");
     Form->MinCellIndex = 7;
@@ -88,7 +79,8 @@ TEST_F(ProgramState, ASecondRunGetsBackWhatTheFirstStored)
     EXPECT_EQ(Form->O2Grid->TpsMax, 873);
     EXPECT_EQ(Control<QLabel>("TpsMin_lbl")->text(), "Min=12");
     EXPECT_EQ(Control<QLabel>("TpsMax_lbl")->text(), "Max=873");
-    EXPECT_EQ(Form->StringGrid2->item(0, 1)->text(), "147");
+    EXPECT_EQ(Form->StringGrid2->item(0, 1)->text(), "133") << "the grid is read after the sensor choice fills it";
+    EXPECT_EQ(Form->StringGrid2->item(1, 1)->text(), "147");
     EXPECT_EQ(Form->BtMethod->DeviceAddress, "00:11:22:AA:BB:CC");
     EXPECT_EQ(Form->WorkFolder, QString::fromUtf8("/home/тюнер/логи?")) << "the code page has no ü";
     EXPECT_EQ(Form->MinCellIndex, 7);

@@ -3,6 +3,7 @@
 #include "settings/Table.h"
 #include "support/FakeDialogs.h"
 #include "support/QtPrinters.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,15 +23,9 @@ struct SettingsFiles : ::testing::Test {
     QString Path(const QString& name) const { return dir.path() + "/" + name; }
     static QByteArray Read(const QString& path)
     {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+        return QFile::exists(path) ? testsupport::FileBytes(path) : QByteArray("<missing>");
     }
-    static void Write(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    static void Write(const QString& path, const QByteArray& bytes) { testsupport::WriteFileBytes(path, bytes); }
 };
 
 TEST_F(SettingsFiles, EachWordIsStoredAsItsLowByteAndLoadsBackUnsigned)

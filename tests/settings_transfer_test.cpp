@@ -14,12 +14,14 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 
 namespace {
 
-using emu::ConverterEmulator;
+using testsupport::ConverterEmulator;
 using testsupport::ProcessEvents;
 using Words = Table::Words;
 
@@ -56,7 +58,7 @@ protected:
     void TearDown() override
     {
         // Nothing may still run against the window that goes away.
-        kit::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); });
+        testsupport::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); });
         WindowFixture::TearDown();
         TBTMethod::ClearReceiveStore();
         QLocale::setDefault(SavedLocale);
@@ -106,7 +108,7 @@ protected:
     // Waits until the converter has seen n apply commands (or a while has passed).
     bool WaitApplies(int n)
     {
-        return kit::PumpUntil([&] { return Applies().size() >= n; }, 3000);
+        return testsupport::PumpUntil([&] { return Applies().size() >= n; }, 3000);
     }
 
     // Records the texts the store hands to the toasts (from the worker or the UI thread) and
@@ -145,14 +147,14 @@ protected:
     void StoreAndWait()
     {
         Press(Form->DashWriteTab_rect);
-        ASSERT_TRUE(kit::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); }));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); }));
         ProcessEvents();
     }
 
     Words& W() { return Form->SettingsTable->Settings; }
 
     QLocale SavedLocale;
-    sim::SimulatedBluetooth World;
+    testsupport::SimulatedBluetooth World;
     std::shared_ptr<ConverterEmulator> Converter;
     std::mutex ToastMutex;
     QStringList ProgressTexts;
@@ -205,7 +207,7 @@ TEST_F(SettingsOnConverter, TheFirstReadAfterConnectingShowsTheWordsAndAppliesTh
 
     // A second read with "Mine" still chosen sends no apply.
     Press(Form->DashReadTab_rect);
-    kit::PumpFor(100);
+    testsupport::PumpFor(100);
     EXPECT_EQ(Converter->CountOf("fiusfiur"), 2);
     EXPECT_EQ(Applies().size(), 1);
 }
@@ -243,7 +245,7 @@ TEST_F(SettingsOnConverter, AFailedReadKeepsTheWordsTheBackupAndThePresetAndEnds
     EXPECT_EQ(Form->MsgText->text(), "") << "the sticky Reading... fades out empty";
     Clock->Advance(1000);
     EXPECT_DOUBLE_EQ(shell::Opacity(Form->ToastLayout), 0.0);
-    kit::PumpFor(50);
+    testsupport::PumpFor(50);
     EXPECT_EQ(Applies().size(), 1);
 
     // A dropped link: the exception's message, nothing else.
@@ -252,8 +254,7 @@ TEST_F(SettingsOnConverter, AFailedReadKeepsTheWordsTheBackupAndThePresetAndEnds
     Dialogs.Clear();
     Press(Form->DashReadTab_rect);
     ProcessEvents();
-    ASSERT_EQ(Dialogs.Messages().size(), 1);
-    EXPECT_FALSE(Dialogs.Messages()[0].isEmpty());
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"Connection closed by the device"});
     EXPECT_EQ(Form->SettingsTable->SettingsBackup, Words(15, 42));
     EXPECT_EQ(Form->MsgText->text(), "");
 }
@@ -304,7 +305,7 @@ TEST_F(SettingsOnConverter, EachTapAppliesAllFifteenWordsOnRelease)
         ASSERT_TRUE(WaitApplies(++applies)) << k.name;
         EXPECT_EQ(Applies().last(), Block(expected)) << k.name;
         EXPECT_EQ(Form->SettingsTable->SettingsBackup, expected) << "Mine is backed up on release: " << k.name;
-        kit::PumpFor(60);  // a pause between two commands, as between two taps
+        testsupport::PumpFor(60);  // a pause between two commands, as between two taps
     }
 }
 
@@ -315,12 +316,12 @@ TEST_F(SettingsOnConverter, AHeldButtonStepsWithoutSendingAndAppliesOnceWhenRele
     Form->RB_OUT2->setChecked(true);  // word 12: 934 up to word 8 (990)
     MouseTo(Form->PlusBtn, QEvent::MouseButtonPress);
     Clock->Advance(2500);  // 17 steps at 100 ms, 11 at 50 ms
-    kit::PumpFor(50);
+    testsupport::PumpFor(50);
     EXPECT_EQ(W()[12], 934 + 28);
     EXPECT_EQ(Applies().size(), 1) << "nothing is sent while the button is held";
     MouseTo(Form->PlusBtn, QEvent::MouseButtonRelease);
     ASSERT_TRUE(WaitApplies(2));
-    kit::PumpFor(50);
+    testsupport::PumpFor(50);
     Words expected = StoredWords;
     expected[12] = 934 + 29;
     EXPECT_EQ(Applies(), (QList<QByteArray>{Block(StoredWords), Block(expected)}));
@@ -336,7 +337,12 @@ TEST_F(SettingsOnConverter, AStoreSendsTheApplyThenEachByteAfterTheEchoOfThePrev
     W()[0] = 77;
     const Words stored = W();
     RecordToasts();
+    Converter->Inject("noise");  // on the line as the store starts
     StoreAndWait();
+    // Each command waits for the converter to fall quiet: the noise before the store's word, the
+    // progress bytes before the read-back.
+    EXPECT_GE(Converter->SilenceBeforeMs("fiusfiuw"), 500.0);
+    EXPECT_GE(Converter->SilenceBeforeMs("fiusfiur"), 500.0);
 
     // The button's apply (no item was chosen yet), then the store and its read-back.
     const auto commands = Converter->Commands();
@@ -489,7 +495,7 @@ TEST_F(SettingsOnConverter, AWrongOrMissingEchoEndsTheStoreWithItsMessageAndLeav
         EXPECT_EQ(Converter->CountOf("fiusfiur"), reads) << "no read-back: " << k.name;
         EXPECT_TRUE(Form->BtMethod->Connected) << k.name;
         EXPECT_TRUE(Form->Rxtx->ConverterConnected) << k.name;
-        kit::PumpFor(static_cast<int>(3500 * 0.2));  // the emulator gives up the cut store
+        testsupport::PumpFor(static_cast<int>(3500 * 0.2));  // the emulator gives up the cut store
     }
 }
 
@@ -540,8 +546,8 @@ TEST_F(SettingsOnConverter, ALinkThatDropsDuringTheStoreGoesToTheExceptionDispla
         if (text == "RAM 26%") Converter->DropLink();
     });
     StoreAndWait();
-    ASSERT_EQ(Dialogs.Messages().size(), 1);
-    EXPECT_FALSE(Dialogs.Messages()[0].startsWith("Error"));
+    // The next byte's send fails, and its error is shown as it is.
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"Send failed: " + QString::fromLocal8Bit(std::strerror(EPIPE))});
     EXPECT_EQ(Messages(), QStringList{""});
     EXPECT_FALSE(Form->SettingsTable->LinkJobRunning());
 }
@@ -557,7 +563,7 @@ TEST_F(SettingsOnConverter, ClosingDuringAStoreWaitsForItsEnd)
         }
     });
     Press(Form->DashWriteTab_rect);
-    ASSERT_TRUE(kit::PumpUntil([&] { return closed && !Form->isVisible(); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return closed && !Form->isVisible(); }));
     EXPECT_FALSE(Form->SettingsTable->LinkJobRunning()) << "the close returned only after the store";
     EXPECT_EQ(Messages(), QStringList{"OK"});
     EXPECT_EQ(FromEmulator(Converter->Settings()), W());

@@ -188,15 +188,34 @@ TEST_F(TableCharts, LoadingASettingsFileLeavesOneSnapshotOfTheLoadedWords)
     EXPECT_EQ(table.UndoHistory[0].Settings[14], 15);
 }
 
-TEST(TableChartsBeforeSetUp, ARedrawBeforeDashChartIsSetUpDoesNothing)
+TEST_F(TableCharts, WhileDashChartIsNotSetUpARedrawLeavesItAsItIs)
 {
-    Chart dash;
+    table.LiveBeg = 51;
+    table.RedrawDashChart();
+    const QList<QPointF> lines = dashChart.Points(Table::DashBeg);
+    ASSERT_EQ(lines, (QList<QPointF>{{20, 0}, {20, 110}}));
+
+    // A new set-up of the table chart holds DashChart until InitDashChart runs again.
+    Chart other;
+    table.InitTableChart(&other, true, true, "Tab1", 0xFFFF0000, "Tab2", 0xFF0000FF, {}, {}, {});
+    EXPECT_FALSE(table.DashReady);
+    table.Learned[7] = 200;
+    table.SetLiveCorrection(0, 102, 153, 3);  // stores the window and redraws
+    table.RedrawDashChart();
+    EXPECT_EQ(table.LiveBeg, 102);
+    EXPECT_EQ(dashChart.Points(Table::DashBeg), lines);
+    EXPECT_EQ(dashChart.Data(Table::DashLearned)[7].y(), 0);
+}
+
+TEST(TableChartsBeforeSetUp, WithoutChartsTheTrainedPointsClearAndTheHistoryGrows)
+{
     Table table(nullptr);
     table.InitTableChart(nullptr, false, true, "Tab1", 0xFFFF0000, "Tab2", 0xFF0000FF, {}, {}, {});
+    table.Learned[9] = 40;
     table.RedrawDashChart();
     table.ClearTrained(0, 255);
-    EXPECT_EQ(dash.SeriesCount(), 0);
     EXPECT_FALSE(table.DashReady);
+    EXPECT_EQ(table.Learned[9], 0);
     EXPECT_EQ(table.UndoPosition, 2);
 }
 

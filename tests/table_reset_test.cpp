@@ -14,7 +14,7 @@
 
 namespace {
 
-using emu::ConverterEmulator;
+using testsupport::ConverterEmulator;
 
 class TableReset : public testsupport::WindowFixture {
 protected:
@@ -37,7 +37,7 @@ protected:
         TBTMethod::ClearReceiveStore();
     }
 
-    sim::SimulatedBluetooth World;
+    testsupport::SimulatedBluetooth World;
     std::shared_ptr<ConverterEmulator> Converter;
 };
 
@@ -57,7 +57,7 @@ TEST_F(TableReset, ResetsTheConverterReadsTheWordsAgainAndClearsTheTrainedPoints
 
     Form->TabReset_rectClick(Form->TabReset_rect);
     Clock->Advance(400);
-    ASSERT_TRUE(kit::PumpUntil([&] { return Converter->CountOf("fiusfiur") >= 1; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Converter->CountOf("fiusfiur") >= 1; }));
 
     const QList<QByteArray> words = Converter->CommandWords();
     ASSERT_GE(words.size(), 2);

@@ -18,7 +18,7 @@
 
 namespace {
 
-using emu::ConverterEmulator;
+using testsupport::ConverterEmulator;
 using testsupport::ProcessEvents;
 
 const QString ConverterAddress = QStringLiteral("20:16:05:31:78:11");
@@ -54,7 +54,7 @@ protected:
     void Connect()
     {
         ConnectToConverter();
-        ASSERT_TRUE(kit::PumpUntil([&] { return !Converter->CommandWords().isEmpty(); }, 3000));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return !Converter->CommandWords().isEmpty(); }, 3000));
         Before = Converter->CommandWords().size();
     }
 
@@ -65,9 +65,9 @@ protected:
         const auto all = Converter->Commands();
         return {all.begin() + Before, all.end()};
     }
-    bool WaitWords(qsizetype n) { return kit::PumpUntil([&] { return NewWords().size() >= n; }, 5000); }
+    bool WaitWords(qsizetype n) { return testsupport::PumpUntil([&] { return NewWords().size() >= n; }, 5000); }
     // Waits long enough for a command to arrive if one had been sent.
-    void Settle() { kit::PumpFor(150); }
+    void Settle() { testsupport::PumpFor(150); }
 
     // The press on the throttle meter and the end of the meter's animation.
     void PressThrottleMeter()
@@ -90,7 +90,7 @@ protected:
         return captions;
     }
 
-    sim::SimulatedBluetooth World;
+    testsupport::SimulatedBluetooth World;
     std::shared_ptr<ConverterEmulator> Converter;
     qsizetype Before = 0;
 };
@@ -187,7 +187,7 @@ TEST_F(TpsOnConverter, CalibratingOpenStopsLiveDataDrainsSendsAndShowsTheCalibra
 
     Form->Calibrate_btn->click();
     EXPECT_TRUE(shell::IsShown(Form->Start_img)) << "live data stopped";
-    ASSERT_TRUE(kit::PumpUntil([&] { return NewWords().contains("fiusfiuz"); }, 5000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return NewWords().contains("fiusfiuz"); }, 5000));
     EXPECT_GE(Converter->QuietBeforeMs("fiusfiuz"), 500.0) << "drained first";
     Settle();
     EXPECT_EQ(NewWords().last(), "fiusfiuz") << "no apply follows";
@@ -263,7 +263,7 @@ TEST_F(TpsOnConverter, TheRefSwitchTogglesTheInputWarnsAndDropsTheLink)
         EXPECT_FALSE(Form->BtMethod->HasSocket());
         EXPECT_FALSE(Form->BtMethod->Connected);
         EXPECT_FALSE(Form->Rxtx->ConverterConnected);
-        ASSERT_TRUE(kit::PumpUntil([&] { return Converter->OpenConnections() == 0; }, 5000));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return Converter->OpenConnections() == 0; }, 5000));
         EXPECT_EQ(NewWords(), QList<QByteArray>{"fiusfiuk"});
         EXPECT_GE(Converter->QuietBeforeMs("fiusfiuk", on ? 0 : 1), 500.0) << "drained first";
         EXPECT_NE(Converter->RefState(), refBefore);
@@ -298,9 +298,9 @@ TEST_F(TpsOnConverter, TheAngleSpinBoxSendsTheOffsetInTenthsAsOneByte)
         Form->Angle_SpinBox->setValue(value);
         Form->Angle_SpinBox->blockSignals(false);
         Form->Angle_SpinBoxChange(Form->Angle_SpinBox);
-        kit::PumpFor(60);  // the payload ends at a pause
+        testsupport::PumpFor(60);  // the payload ends at a pause
     }
-    ASSERT_TRUE(kit::PumpUntil([&] { return NewCommands().size() >= std::size(cases); }, 5000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return NewCommands().size() >= std::size(cases); }, 5000));
     const auto commands = NewCommands();
     ASSERT_EQ(commands.size(), std::size(cases));
     for (size_t i = 0; i < commands.size(); ++i) {
@@ -324,7 +324,7 @@ TEST_F(TpsOnConverter, TheCorrectionUpKeySendsTheOffsetInTenthsAsOneByte)
         uint16_t key = 38;  // the Up arrow's key code
         QChar none;
         Form->FormKeyDown(Form, key, none, Qt::NoModifier);
-        kit::PumpFor(60);  // the payload ends at a pause
+        testsupport::PumpFor(60);  // the payload ends at a pause
     };
     up();
     EXPECT_EQ(Form->Corr_txt->text(), QStringLiteral("0.5°"));
@@ -333,9 +333,9 @@ TEST_F(TpsOnConverter, TheCorrectionUpKeySendsTheOffsetInTenthsAsOneByte)
     EXPECT_EQ(Form->Corr_numbox->value(), 13);
     EXPECT_DOUBLE_EQ(Form->SmoothTps_nb->value(), 12.5);
     Form->Corr_numbox->setValue(0);
-    kit::PumpFor(60);
+    testsupport::PumpFor(60);
     Form->Corr_numbox->setValue(-30);
-    ASSERT_TRUE(kit::PumpUntil([&] { return NewCommands().size() >= 15; }, 5000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return NewCommands().size() >= 15; }, 5000));
     const auto commands = NewCommands();
     ASSERT_EQ(commands.size(), 15u);
     for (const auto& c : commands) EXPECT_EQ(c.Word, "fiub");
@@ -378,7 +378,7 @@ TEST_F(TpsOnConverter, LiveCorrectionSendsTheMagnitudeAndSignOrTheWindow)
         EXPECT_EQ(t.LiveEnd, c.end);
         if (!c.word.isEmpty()) expected.emplace_back(c.word, c.payload);
     }
-    ASSERT_TRUE(kit::PumpUntil([&] { return NewCommands().size() >= expected.size(); }, 5000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return NewCommands().size() >= expected.size(); }, 5000));
     Settle();
     const auto commands = NewCommands();
     ASSERT_EQ(commands.size(), expected.size());
@@ -397,7 +397,7 @@ TEST_F(TpsOnConverter, TheTableGoesToWorkingMemoryAsTheLowBytesOfTheWords)
     t.Settings[14] = -125;
     t.SendTabToRam();
     t.SendParamByte(0x7F);
-    ASSERT_TRUE(kit::PumpUntil([&] { return NewCommands().size() >= 3; }, 5000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return NewCommands().size() >= 3; }, 5000));
     const auto commands = NewCommands();
     EXPECT_EQ(commands[0].Word, "fiut");
     EXPECT_EQ(commands[0].Payload, QByteArray::fromHex("33A6639601 02E670E0E0 6300A68400"));
@@ -433,7 +433,7 @@ TEST_F(TpsOnConverter, AFailedTableUploadIsReportedAndTheOthersRaise)
     Form->BtMethod->ReleaseSocket();  // the flags still say connected
     Form->SettingsTable->SendTabToRam();
     ProcessEvents();
-    EXPECT_EQ(Dialogs.Messages().size(), 1);
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"Not connected: there is no Bluetooth socket"});
     EXPECT_THROW(Form->SettingsTable->SendParamByte(1), std::exception);
     EXPECT_THROW(Form->SettingsTable->SetLiveCorrection(1, 0, 0, 1), std::exception);
     EXPECT_EQ(Form->SettingsTable->LiveCorrection, 1);
@@ -488,7 +488,7 @@ TEST_F(TpsOnConverter, NothingCutsIntoARunningStoreAndNoLiveCommandIsLost)
     t.LinkJobEnded();
     const QByteArray held = QByteArray("fiuc\x05\x00", 6) + "fiut" + QByteArray::fromHex("33A6639601 02E670E0E0 6300A68400") +
                             QByteArray("fiub\x03", 5) + QByteArray("fiug\x00\xFF", 6);
-    ASSERT_TRUE(kit::PumpUntil([&] { return Converter->Received().size() >= before.size() + held.size(); }, 5000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Converter->Received().size() >= before.size() + held.size(); }, 5000));
     Settle();
     EXPECT_EQ(Converter->Received().mid(before.size()), held);
     EXPECT_EQ(Dialogs.Messages().size(), 3);

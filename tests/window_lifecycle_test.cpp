@@ -11,6 +11,7 @@
 #include "platform/Errors.h"
 #include "shell/File.h"
 #include "support/WindowFixture.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,11 +126,7 @@ struct ChoiceListener : TBusListener {
     void Dispatch(BusMessage* m) override { Choices += m->Msg == BusFileChosen; }
 };
 
-QByteArray FileContents(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::FileBytes;
 
 TEST_F(WindowFixture, TheCloseTakesTheFileBrowserWithItAsIfItHadNeverBeenAsked)
 {
@@ -148,7 +145,7 @@ TEST_F(WindowFixture, TheCloseTakesTheFileBrowserWithItAsIfItHadNeverBeenAsked)
     EXPECT_FALSE(File_frm->isVisible());
     EXPECT_EQ(listener.Choices, 0);
     EXPECT_EQ(Form->WorkFolder, work) << "no Cancel moved the work folder";
-    EXPECT_TRUE(FileContents(ConfigFileName).contains((work + QChar(0)).toUtf8()));
+    EXPECT_TRUE(FileBytes(ConfigFileName).contains((work + QChar(0)).toUtf8()));
 }
 
 TEST_F(WindowFixture, AWindowWhoseCreationStoppedPartWayClosesWithAMessageAndKeepsTheStateFile)
@@ -186,7 +183,7 @@ TEST_F(WindowFixture, AWindowWhoseCreationStoppedPartWayClosesWithAMessageAndKee
         CloseWindow();
         ASSERT_EQ(Dialogs.Messages().size(), 1);
         EXPECT_TRUE(Dialogs.Messages()[0].startsWith("The program did not start completely")) << Dialogs.Messages()[0].toStdString();
-        EXPECT_EQ(FileContents(ConfigFileName), "the user's state");
+        EXPECT_EQ(FileBytes(ConfigFileName), "the user's state");
         DestroyWindows();
     }
 }

@@ -98,7 +98,7 @@ TEST_F(WorkerStep, AStepThatHasBegunIsWaitedForAndCarriesItsExceptionBack)
         }
         done = true;
     });
-    const bool ended = kit::PumpUntil([&] { return done.load(); });
+    const bool ended = testsupport::PumpUntil([&] { return done.load(); });
     worker.join();
     ASSERT_TRUE(ended);
     EXPECT_TRUE(finished);

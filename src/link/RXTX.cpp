@@ -3,12 +3,14 @@
 #include "link/bluetooth/BTConfig.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/Time.h"
 #include "platform/Ui.h"
 
 namespace {
 constexpr int32_t ReadTimeoutMs = 2000;
 constexpr int32_t EchoTimeoutMs = 1000;
 constexpr int32_t DrainTimeoutMs = 500;
+constexpr int32_t GiveUpLookMs = 50;
 }  // namespace
 
 const QString TRXTX::NoResponseText = QStringLiteral(
@@ -36,6 +38,23 @@ int32_t TRXTX::Write(const void* Buffer, int32_t Count)
 int32_t TRXTX::Write(QByteArrayView Bytes) { return Write(Bytes.data(), static_cast<int32_t>(Bytes.size())); }
 
 int32_t TRXTX::Read(void* Buffer, int32_t Count) { return BtMethod->ReadBuffer(Buffer, Count, ReadTimeoutMs); }
+
+int32_t TRXTX::Read(void* Buffer, int32_t Count, const std::function<bool()>& GiveUp)
+{
+    // Short receives that keep the unconsumed bytes in the store: the read as a whole ends when
+    // Count bytes are there, or once ReadTimeoutMs pass without a new byte, as Read does.
+    platform::Stopwatch quiet;
+    int32_t have = 0;
+    for (;;) {
+        const int32_t n = BtMethod->ReadBuffer(Buffer, Count, GiveUpLookMs);
+        if (n == Count) return n;
+        if (n > have) {
+            have = n;
+            quiet.Start();
+        }
+        if (GiveUp() || quiet.ElapsedMs() >= ReadTimeoutMs) return n;
+    }
+}
 
 int32_t TRXTX::ReadEcho(void* Buffer, int32_t Count) { return BtMethod->ReceiveOnce(Buffer, Count, EchoTimeoutMs); }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 
 class QObject;
 class TBTMethod;
@@ -31,6 +32,9 @@ public:
     // Returns Count when Count bytes have arrived, or fewer once a single receive has waited
     // 2000 ms without data; a short read consumes nothing (the same bytes come again).
     int32_t Read(void* Buffer, int32_t Count);
+    // The same read, which also ends (with what has come, consuming nothing short) as soon as
+    // GiveUp says so; GiveUp is asked at least every 50 ms.
+    int32_t Read(void* Buffer, int32_t Count, const std::function<bool()>& GiveUp);
     // Exactly one receive of up to 1000 ms past the receive store: copies at most Count bytes
     // and returns how many that receive brought (0 when none; the surplus is lost).
     int32_t ReadEcho(void* Buffer, int32_t Count);

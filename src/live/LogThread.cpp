@@ -78,7 +78,9 @@ void TLogThread::FreePort() { Owner->Rxtx->PortIdle = true; }
 int32_t TLogThread::ReadBytes(int32_t Count)
 {
     try {
-        return Owner->Rxtx->Read(FrameBuffer + (LiveFrameSize - Count), Count);
+        // A stop ends the wait for the next frame at once: the converter went quiet after the stop
+        // word, and a command that follows (a reset's re-read) waits for the port.
+        return Owner->Rxtx->Read(FrameBuffer + (LiveFrameSize - Count), Count, [this] { return StopSeen(); });
     } catch (const platform::bt::BluetoothError&) {
         const auto socket = Owner->Rxtx->BtMethod->CurrentSocket();
         if (socket && socket->IsConnected()) return 0;  // the converter's end went away

@@ -106,9 +106,18 @@ void RunOnUiThread(const std::function<void()>& Step, const std::function<bool()
 // ---- WorkerThread ----------------------------------------------------------------------
 
 namespace {
-std::mutex g_workersMutex;
-std::condition_variable g_workersCv;
-std::set<WorkerThread*> g_workers;
+// The running workers. Never destroyed: a worker that ends while the program exits still takes
+// the lock and notifies after WaitAll has let the main thread go on into static destruction.
+struct WorkerRegistry {
+    std::mutex Mutex;
+    std::condition_variable Cv;
+    std::set<WorkerThread*> Workers;
+};
+WorkerRegistry& Registry()
+{
+    static WorkerRegistry* registry = new WorkerRegistry;
+    return *registry;
+}
 }  // namespace
 
 WorkerThread::WorkerThread(QString debugName) : name_(std::move(debugName)) {}
@@ -117,11 +126,12 @@ WorkerThread::~WorkerThread() = default;
 
 void WorkerThread::Start()
 {
+    WorkerRegistry& r = Registry();
     {
-        std::lock_guard lock(g_workersMutex);
-        g_workers.insert(this);
+        std::lock_guard lock(r.Mutex);
+        r.Workers.insert(this);
     }
-    std::thread([this]() {
+    std::thread([this, &r]() {
         SetCurrentThreadName(name_);
         try {
             Execute();
@@ -129,14 +139,12 @@ void WorkerThread::Start()
         } catch (...) {
             ShowException(std::current_exception());
         }
-        {
-            // Leave the registry and free the object in one step, so that TerminateAll never
-            // reaches a worker that is being destroyed.
-            std::lock_guard lock(g_workersMutex);
-            g_workers.erase(this);
-            delete this;
-        }
-        g_workersCv.notify_all();
+        // Leave the registry, free the object and tell the waiters in one step, so that
+        // TerminateAll never reaches a worker that is being destroyed.
+        std::lock_guard lock(r.Mutex);
+        r.Workers.erase(this);
+        delete this;
+        r.Cv.notify_all();
     }).detach();
 }
 
@@ -152,20 +160,23 @@ void WorkerThread::UiStep(const std::function<void()>& Step) const
 
 void WorkerThread::TerminateAll()
 {
-    std::lock_guard lock(g_workersMutex);
-    for (WorkerThread* w : g_workers) w->Terminate();
+    WorkerRegistry& r = Registry();
+    std::lock_guard lock(r.Mutex);
+    for (WorkerThread* w : r.Workers) w->Terminate();
 }
 
 bool WorkerThread::WaitAll(int ms)
 {
-    std::unique_lock lock(g_workersMutex);
-    return g_workersCv.wait_for(lock, std::chrono::milliseconds(RealMs(ms)), [] { return g_workers.empty(); });
+    WorkerRegistry& r = Registry();
+    std::unique_lock lock(r.Mutex);
+    return r.Cv.wait_for(lock, std::chrono::milliseconds(RealMs(ms)), [&r] { return r.Workers.empty(); });
 }
 
 int WorkerThread::RunningCount()
 {
-    std::lock_guard lock(g_workersMutex);
-    return static_cast<int>(g_workers.size());
+    WorkerRegistry& r = Registry();
+    std::lock_guard lock(r.Mutex);
+    return static_cast<int>(r.Workers.size());
 }
 
 }  // namespace platform

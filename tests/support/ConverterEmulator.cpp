@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace emu {
+namespace testsupport {
 
 namespace {
 
@@ -79,6 +80,8 @@ struct ConverterEmulator::Session {
         QByteArray Bytes;
     };
 
+    std::mutex Lock;        // one round at a time: the connection's thread or the program's write
+    bool Finished = false;  // the descriptor is closed
     int Fd = -1;
     int Index = 0;
     uint64_t DropGeneration = 0;
@@ -116,6 +119,46 @@ ConverterEmulator::ConverterEmulator() : frameWords_(DefaultFrameWords)
     for (int i = 0; i < SettingsCount; ++i) settings_[i] = static_cast<int16_t>(100 * i - 125);
 }
 
+// ---- the program's end -------------------------------------------------------------------------
+
+LinkSocket::LinkSocket(std::shared_ptr<ConverterEmulator> converter, std::function<int(int& connection)> open)
+    : FdSocket([this, open = std::move(open)] {
+          int connection = -1;
+          const int fd = open(connection);
+          connection_ = connection;
+          return fd;
+      }),
+      converter_(std::move(converter))
+{
+}
+
+void LinkSocket::Send(const QByteArray& bytes)
+{
+    // One writer at a time, so that the converter gets the writes' times in the order of the bytes.
+    std::lock_guard lock(sendMutex_);
+    const int connection = connection_;
+    const bool told = converter_ && connection >= 0 && !converter_->OwnThreadsOnly();
+    if (told) converter_->NoteSend(connection, bytes.size());
+    FdSocket::Send(bytes);
+    if (told) converter_->Answer(connection);
+}
+
+QByteArray LinkSocket::Receive(int timeoutMs)
+{
+    const int connection = connection_;
+    if (!converter_ || connection < 0 || converter_->OwnThreadsOnly()) return FdSocket::Receive(timeoutMs);
+    // While the program waits, what the converter owes it by now (a frame, a progress byte, a
+    // late reply) also goes out from here, so that its thread being held up delays nothing.
+    constexpr int SliceMs = 10;
+    const platform::Stopwatch watch = platform::Stopwatch::StartNew();
+    for (;;) {
+        converter_->Answer(connection);
+        const qint64 left = timeoutMs - watch.ElapsedMs();
+        const QByteArray received = FdSocket::Receive(static_cast<int>(std::clamp<qint64>(left, 0, SliceMs)));
+        if (!received.isEmpty() || left <= 0) return received;
+    }
+}
+
 ConverterEmulator::~ConverterEmulator()
 {
     stop_ = true;
@@ -133,69 +176,145 @@ bool ConverterEmulator::AcceptsConnections() const
     return !faults_.RefuseConnect;
 }
 
-void ConverterEmulator::Attach(int fd)
+int ConverterEmulator::Attach(int fd)
 {
-    const int index = connections_++;
-    ++open_;
-    const uint64_t generation = dropGeneration_.load();  // a drop from now on reaches it
-    std::lock_guard lock(mutex_);
-    threads_.emplace_back(&ConverterEmulator::Serve, this, fd, index, generation);
-}
-
-void ConverterEmulator::Serve(int fd, int index, uint64_t dropGeneration)
-{
-    // Named, so that a measurement of the program's CPU time can leave the converter out.
-    pthread_setname_np(pthread_self(), "emulator");
-    Session s;
+    auto session = std::make_shared<Session>();
+    Session& s = *session;
     s.Fd = fd;
-    s.Index = index;
-    s.DropGeneration = dropGeneration;
+    s.Index = connections_++;
+    ++open_;
     const Clock::time_point start = Clock::now();
+    s.LastByte = start;
     s.NextGarbage = start;
-    if (GetFaults().StreamOnConnect) {
+    {
+        std::lock_guard lock(mutex_);
+        s.DropGeneration = dropGeneration_.load();  // a drop from now on reaches it
+        fds_[s.Index] = fd;
+        opened_[s.Index] = start;
+        sessions_[s.Index] = session;
+    }
+    const Faults f = GetFaults();
+    if (f.StreamOnConnect) {
+        // Streaming from before the link opened: the first frame is there when the program looks.
         s.Streaming = true;
         s.NextFrame = start;
         ++streaming_;
+        Emit(s, start, f);
     }
+    const int index = s.Index;
+    std::lock_guard lock(mutex_);
+    threads_.emplace_back([this, session] { Serve(session); });
+    return index;
+}
 
-    while (!stop_.load() && !s.Closed && s.DropGeneration == dropGeneration_.load()) {
-        const Faults f = GetFaults();
-        Clock::time_point now = Clock::now();
-        Parse(s, now, f);
-        Emit(s, now, f);
-        if (s.Closed) break;
+void ConverterEmulator::Answer(int connection)
+{
+    std::shared_ptr<Session> session;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = sessions_.find(connection);
+        if (found != sessions_.end()) session = found->second;
+    }
+    if (!session) return;
+    std::lock_guard lock(session->Lock);
+    if (session->Finished || session->Closed) return;
+    Round(*session);
+}
 
-        // Sleep until the next thing to do, at most 5 ms, waking for input.
-        Clock::time_point wake = now + std::chrono::milliseconds(5);
-        if (!s.Output.empty()) wake = std::min(wake, s.Output.front().At);
-        if (s.Streaming && !f.Silent) wake = std::min(wake, s.NextFrame);
-        if (f.NeverSilent) wake = std::min(wake, s.NextGarbage);
-        // A command that may still be completing is looked at again once its gap has passed.
-        if (!s.Input.empty() && s.Input.back().At + CommandGap() > now) wake = std::min(wake, s.Input.back().At + CommandGap());
-        const auto wait = std::max<Clock::duration>(wake - now, Clock::duration::zero());
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
-        timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::ppoll(&p, 1, &ts, nullptr);
-        if (ready > 0) {
-            uint8_t buffer[4096];
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n > 0) {
-                now = Clock::now();
-                std::lock_guard lock(mutex_);
-                for (ssize_t i = 0; i < n; ++i) {
-                    bytes_.push_back({buffer[i], now, index});
-                    s.Input.push_back({buffer[i], now});
+void ConverterEmulator::NoteSend(int connection, qsizetype count)
+{
+    if (count <= 0) return;
+    std::lock_guard lock(mutex_);
+    if (fds_.count(connection) == 0) return;  // closed: nothing more is read from it
+    writes_[connection].emplace_back(count, Clock::now());
+}
+
+bool ConverterEmulator::ReadPending(Session& s)
+{
+    bool any = false;
+    for (;;) {
+        uint8_t buffer[4096];
+        const ssize_t n = ::recv(s.Fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            const Clock::time_point now = Clock::now();
+            std::lock_guard lock(mutex_);
+            auto& writes = writes_[s.Index];
+            for (ssize_t i = 0; i < n; ++i) {
+                // Dated by the write it came with, when the program's end reported it.
+                Clock::time_point at = now;
+                if (!writes.empty()) {
+                    at = std::min(writes.front().second, now);
+                    if (--writes.front().first == 0) writes.pop_front();
                 }
-                s.LastByte = now;
-            } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                s.Closed = true;  // the program closed its end
+                bytes_.push_back({buffer[i], at, s.Index});
+                s.Input.push_back({buffer[i], at});
             }
+            s.LastByte = now;
+            any = true;
+            continue;
         }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) s.Closed = true;  // the program closed its end
+        return any;
     }
-    if (s.Streaming) --streaming_;
-    ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
+}
+
+ConverterEmulator::Faults ConverterEmulator::Round(Session& s)
+{
+    // What arrived while this thread was held up is answered before anything else goes out, and
+    // by the faults set before it was sent: they are looked up only once the bytes are read.
+    ReadPending(s);
+    const Faults f = GetFaults();
+    const Clock::time_point now = Clock::now();
+    Parse(s, now, f);
+    Emit(s, now, f);
+    if (s.Closed) ::shutdown(s.Fd, SHUT_RDWR);  // the program sees the link go at once
+    return f;
+}
+
+void ConverterEmulator::Serve(const std::shared_ptr<Session>& session)
+{
+    // Named, so that a measurement of the program's CPU time can leave the converter out.
+    pthread_setname_np(pthread_self(), "emulator");
+    Session& s = *session;
+    for (;;) {
+        timespec ts{};
+        {
+            std::lock_guard lock(s.Lock);
+            if (stop_.load() || s.Closed || s.DropGeneration != dropGeneration_.load()) break;
+            const Faults f = Round(s);
+            if (s.Closed) break;
+
+            // Sleep until the next thing to do, at most 5 ms, waking for input.
+            const Clock::time_point now = Clock::now();
+            Clock::time_point wake = now + std::chrono::milliseconds(5);
+            if (!s.Output.empty()) wake = std::min(wake, s.Output.front().At);
+            if (s.Streaming && !f.Silent) wake = std::min(wake, s.NextFrame);
+            if (f.NeverSilent) wake = std::min(wake, s.NextGarbage);
+            // A command that may still be completing is looked at again once its gap has passed.
+            if (!s.Input.empty() && s.Input.back().At + CommandGap() > now)
+                wake = std::min(wake, s.Input.back().At + CommandGap());
+            const auto wait = std::max<Clock::duration>(wake - now, Clock::duration::zero());
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+            ts = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        }
+        pollfd p{s.Fd, POLLIN, 0};  // only this thread closes the descriptor
+        ::ppoll(&p, 1, &ts, nullptr);
+    }
+    {
+        std::lock_guard lock(s.Lock);
+        s.Finished = true;
+        if (s.Streaming) --streaming_;
+        s.Streaming = false;
+        {
+            std::lock_guard registry(mutex_);
+            fds_.erase(s.Index);
+            writes_.erase(s.Index);
+            sessions_.erase(s.Index);
+        }
+        ::shutdown(s.Fd, SHUT_RDWR);
+        ::close(s.Fd);
+    }
     --open_;
 }
 
@@ -247,10 +366,13 @@ bool ConverterEmulator::ParseCommand(Session& s, Clock::time_point now, const Fa
     const char c = static_cast<char>(in[3].Value);
     switch (c) {
     case 's': {
-        // "fius" alone, or the first half of an 8-byte command.
+        // "fius" alone, or the first half of an 8-byte command; either way the stream stops now.
+        if (s.Streaming) --streaming_;
+        s.Streaming = false;
+        static const char seconds[] = "vrwgzkl";  // the words that follow "fius" in one command
         const bool followsAtOnce = in.size() > 4 && in[4].At - in[3].At <= gap;
         if (followsAtOnce && in.size() < 8 && !quietSince) return false;  // the second word is on its way
-        if (followsAtOnce && in.size() >= 8 && s.IsWord(4) && in[7].Value != 's') {
+        if (followsAtOnce && in.size() >= 8 && s.IsWord(4) && std::memchr(seconds, in[7].Value, sizeof seconds - 1) != nullptr) {
             const QByteArray word = s.Take(8);
             HandleLong(s, word[7], now, f);
             dropIfAsked(word);
@@ -258,17 +380,25 @@ bool ConverterEmulator::ParseCommand(Session& s, Clock::time_point now, const Fa
         }
         if (in.size() == 4 && !quietSince) return false;
         s.Take(4);
-        if (s.Streaming) --streaming_;
-        s.Streaming = false;
         Record("fius", {}, s.Index);
         dropIfAsked("fius");
         return true;
     }
     case 'b': {
-        // The payload ends at the first pause.
+        // The payload ends at the first pause, after 30 bytes, or where the next command word
+        // begins after one or two bytes (an apply of one byte and then the table, back to back).
+        constexpr size_t longest = 4 + 2 * SettingsCount;
         size_t end = 4;
-        while (end < in.size() && in[end].At - in[end - 1].At <= gap) ++end;
-        if (end == in.size() && !quietSince) return false;
+        bool ended = false;
+        while (end < in.size() && end < longest && in[end].At - in[end - 1].At <= gap) {
+            if ((end == 5 || end == 6) && s.IsWord(end)) {
+                ended = true;
+                break;
+            }
+            ++end;
+        }
+        ended = ended || end == longest || end < in.size() || quietSince;
+        if (!ended) return false;
         const QByteArray word = s.Take(4);
         Record(word, s.Take(end - 4), s.Index);
         dropIfAsked(word);
@@ -412,8 +542,13 @@ void ConverterEmulator::Queue(Session& s, const QByteArray& bytes, Clock::time_p
 
 void ConverterEmulator::Write(Session& s, const QByteArray& bytes)
 {
+    const Clock::time_point now = Clock::now();  // before the bytes can reach the program
     const ssize_t n = ::send(s.Fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) s.Closed = true;
+    if (n > 0) {
+        std::lock_guard lock(mutex_);
+        for (ssize_t i = 0; i < n; ++i) sent_.push_back({static_cast<uint8_t>(bytes[static_cast<qsizetype>(i)]), now, s.Index});
+    }
     // A full socket buffer (a program that does not read) loses the bytes, as a radio link would.
 }
 
@@ -424,21 +559,29 @@ void ConverterEmulator::Emit(Session& s, Clock::time_point now, const Faults& f)
         s.Output.erase(s.Output.begin());
     }
     if (s.Streaming && !f.Silent && now >= s.NextFrame && !s.Closed) {
+        bool held = false;
         std::array<uint16_t, 8> words;
         int frameCount = 0;
         {
             std::lock_guard lock(mutex_);
-            words = frameWords_(s.FrameNo);
-            frameCount = ++framesSent_;
+            held = framesHeld_;
+            if (!held) {
+                words = frameWords_(s.FrameNo);
+                frameCount = ++framesSent_;
+            }
         }
-        ++s.FrameNo;
-        QByteArray frame = LiveFrame(words);
-        if (f.CorruptFrameEvery > 0 && s.FrameNo % static_cast<uint32_t>(f.CorruptFrameEvery) == 0) frame[18] = static_cast<char>(frame[18] ^ 0xFF);
-        if (f.CutFrameEvery > 0 && s.FrameNo % static_cast<uint32_t>(f.CutFrameEvery) == 0) frame.truncate(10);
-        Write(s, frame);
-        s.NextFrame += Real(FramePeriodMs);
-        if (s.NextFrame < now) s.NextFrame = now + Real(FramePeriodMs);  // fell behind: no burst
-        if (f.DropAfterFrames >= 0 && frameCount >= f.DropAfterFrames) s.Closed = true;
+        if (held) {
+            s.NextFrame = now + Real(FramePeriodMs);
+        } else {
+            ++s.FrameNo;
+            QByteArray frame = LiveFrame(words);
+            if (f.CorruptFrameEvery > 0 && s.FrameNo % static_cast<uint32_t>(f.CorruptFrameEvery) == 0) frame[18] = static_cast<char>(frame[18] ^ 0xFF);
+            if (f.CutFrameEvery > 0 && s.FrameNo % static_cast<uint32_t>(f.CutFrameEvery) == 0) frame.truncate(10);
+            Write(s, frame);
+            s.NextFrame += Real(FramePeriodMs);
+            if (s.NextFrame < now) s.NextFrame = now + Real(FramePeriodMs);  // fell behind: no burst
+            if (f.DropAfterFrames >= 0 && frameCount >= f.DropAfterFrames) s.Closed = true;
+        }
     }
     if (f.NeverSilent && now >= s.NextGarbage && !s.Closed) {
         Write(s, Garbage);
@@ -508,7 +651,30 @@ void ConverterEmulator::SetFrameWords(std::function<std::array<uint16_t, 8>(uint
     frameWords_ = fn ? std::move(fn) : DefaultFrameWords;
 }
 
-void ConverterEmulator::DropLink() { ++dropGeneration_; }
+void ConverterEmulator::DropLink()
+{
+    std::lock_guard lock(mutex_);
+    ++dropGeneration_;
+    // Shut now, so that the program's end sees the link gone at once; each connection's thread
+    // then closes its descriptor.
+    for (const auto& [index, fd] : fds_) ::shutdown(fd, SHUT_RDWR);
+}
+
+void ConverterEmulator::HoldFrames(bool held)
+{
+    std::lock_guard lock(mutex_);
+    framesHeld_ = held;
+}
+
+void ConverterEmulator::Inject(const QByteArray& bytes)
+{
+    std::lock_guard lock(mutex_);
+    const Clock::time_point now = Clock::now();
+    for (const auto& [index, fd] : fds_) {
+        const ssize_t n = ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        for (ssize_t i = 0; i < n; ++i) sent_.push_back({static_cast<uint8_t>(bytes[static_cast<qsizetype>(i)]), now, index});
+    }
+}
 
 // ---- queries -----------------------------------------------------------------------------------
 
@@ -525,6 +691,41 @@ std::vector<ConverterEmulator::Byte> ConverterEmulator::ReceivedBytes() const
 {
     std::lock_guard lock(mutex_);
     return bytes_;
+}
+
+size_t ConverterEmulator::ReceivedCount() const
+{
+    std::lock_guard lock(mutex_);
+    return bytes_.size();
+}
+
+QByteArray ConverterEmulator::ReceivedSince(size_t mark) const
+{
+    std::lock_guard lock(mutex_);
+    QByteArray bytes;
+    for (size_t i = mark; i < bytes_.size(); ++i) bytes.append(static_cast<char>(bytes_[i].Value));
+    return bytes;
+}
+
+std::vector<ConverterEmulator::Byte> ConverterEmulator::SentBytes() const
+{
+    std::lock_guard lock(mutex_);
+    return sent_;
+}
+
+double ConverterEmulator::SilenceBeforeMs(const QByteArray& pattern, int occurrence) const
+{
+    std::lock_guard lock(mutex_);
+    QByteArray all;
+    for (const Byte& b : bytes_) all.append(static_cast<char>(b.Value));
+    qsizetype at = all.indexOf(pattern);
+    for (int i = 0; i < occurrence && at >= 0; ++i) at = all.indexOf(pattern, at + pattern.size());
+    if (at < 0) return -1;
+    const Byte& first = bytes_[static_cast<size_t>(at)];
+    Clock::time_point since = opened_.at(first.Connection);
+    for (const Byte& b : sent_)
+        if (b.Connection == first.Connection && b.At <= first.At) since = std::max(since, b.At);
+    return ProgramMs(first.At - since);
 }
 
 int ConverterEmulator::CountOf(const QByteArray& pattern, int connection) const
@@ -583,4 +784,4 @@ int ConverterEmulator::FramesSent() const
     return framesSent_;
 }
 
-}  // namespace emu
+}  // namespace testsupport

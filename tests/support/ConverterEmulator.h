@@ -3,8 +3,18 @@
 // protocol byte for byte, records every byte it receives with a time stamp, and injects faults.
 //
 // Commands are told apart by timing, as on the real device: the program sends each 8-byte
-// command in one write, so a word that follows "fius" within a few milliseconds belongs to it,
-// and the payload of "fiub" ends at the first pause.
+// command in one write, so a word that follows "fius" within a few milliseconds belongs to it.
+// The payload of "fiub" (30, 1 or 2 bytes by context) ends at the first pause, after 30 bytes, or
+// where the next command word begins after its first or second byte. A "fius" stops the live
+// stream as soon as it arrives, whatever word follows it.
+//
+// The real device answers within a byte's time and sees each command the moment it arrives;
+// a thread on a loaded machine may be held up for longer than the program's lowered timeouts.
+// So a program-side socket made by LinkSocket reports each write as it enters the link: the
+// converter dates the bytes by that moment and answers them at once, on the writer's thread; and
+// while the program waits for input, what is due by then (a frame, a progress byte, a late
+// reply) goes out from the waiting thread too. Bytes from elsewhere (a test's own socket, the
+// BlueZ stand-in) are dated and answered when the converter's own thread reads them.
 //
 //   "fius"                      stop the live stream; no reply
 //   "fiusfiuv"                  reply: version byte, Ref state byte
@@ -22,18 +32,23 @@
 // Its own timing (frame period, reply delays, progress spacing) is in program milliseconds, so
 // it follows the time scale the tests set. Everything here may be used from any thread.
 
+#include "platform/Bluetooth.h"
+
 #include <QByteArray>
 #include <QList>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-namespace emu {
+namespace testsupport {
 
 // The live frame's CRC-8: polynomial 0x07, initial value 0xF3, not reflected, no final XOR.
 uint8_t Crc8(const uint8_t* data, size_t size);
@@ -63,6 +78,8 @@ public:
         bool StreamOnConnect = false; // already streaming live frames when the link opens
     };
 
+    // A byte on the link: received (from the program) or sent (to it), with the time it went
+    // onto the link and the connection it belongs to.
     struct Byte {
         uint8_t Value;
         Clock::time_point At;
@@ -84,8 +101,22 @@ public:
 
     // ---- the link side (used by the simulated adapter) ----
     bool AcceptsConnections() const;
-    // Serves a new connection on its own thread; takes ownership of the descriptor.
-    void Attach(int fd);
+    // Serves a new connection on its own thread; takes ownership of the descriptor. Returns the
+    // connection's number (0 for the first). With StreamOnConnect the first frame is on the
+    // link before it returns: the converter was streaming already.
+    int Attach(int fd);
+    // The program's end of a connection writes `count` bytes now: the converter dates them by
+    // this moment, not by its own reading of them.
+    void NoteSend(int connection, qsizetype count);
+    // The program's end has written: the converter takes what came and answers what it can at
+    // once, on the writer's thread, as a device that nothing holds up would. What is due later
+    // (frames, progress bytes, late replies) goes out from the connection's own thread.
+    void Answer(int connection);
+    // Everything the converter does runs on its own threads (named "emulator"), none on the
+    // program's: for a measurement of the program's own CPU time. The program's writes are then
+    // dated and answered when the converter's thread reads them.
+    void SetOwnThreadsOnly(bool only) { ownThreadsOnly_ = only; }
+    bool OwnThreadsOnly() const { return ownThreadsOnly_.load(); }
 
     // ---- the device ----
     void SetFaults(const Faults& faults);
@@ -98,12 +129,28 @@ public:
     // The words of the frames: frame number -> Word0, TpsAngle, O2Input, AtOut, Out1, Out2,
     // Word6, Word7.
     void SetFrameWords(std::function<std::array<uint16_t, 8>(uint32_t)> fn);
-    // Closes every open connection now (a lost link).
+    // Closes every open connection (a lost link): when it returns, the program's end sees the
+    // link closed.
     void DropLink();
+    // Sends these bytes now on every open connection, unasked (noise on the line).
+    void Inject(const QByteArray& bytes);
+    // Holds the live frames back, or lets them go again: the stream stays on, but while held no
+    // frame goes out. Once it returns, FramesSent() counts every frame that will have gone out.
+    void HoldFrames(bool held);
 
     // ---- what it saw ----
     QByteArray Received(int connection = -1) const;  // every byte, or one connection's
     std::vector<Byte> ReceivedBytes() const;
+    // The raw stream from a mark on: ReceivedCount() is a mark (the bytes received so far, of
+    // every connection), ReceivedSince its bytes after it, exactly as they came.
+    size_t ReceivedCount() const;
+    QByteArray ReceivedSince(size_t mark) const;
+    // What the converter sent, byte by byte, with the time of each write.
+    std::vector<Byte> SentBytes() const;
+    // Program milliseconds in which the converter sent nothing right before the given
+    // occurrence of the pattern arrived (since its connection opened when it sent nothing
+    // before): the quiet that a drain before a command waits for. -1 when it is not there.
+    double SilenceBeforeMs(const QByteArray& pattern, int occurrence = 0) const;
     int CountOf(const QByteArray& pattern, int connection = -1) const;
     // Program milliseconds without a received byte right before the first byte of the given
     // occurrence of the pattern (in the bytes of all connections); -1 when it is not there.
@@ -119,7 +166,9 @@ public:
 
 private:
     struct Session;
-    void Serve(int fd, int index, uint64_t dropGeneration);
+    void Serve(const std::shared_ptr<Session>& session);
+    // Reads what came, then answers it with the faults in force once it is there; returns them.
+    Faults Round(Session& s);
     void Parse(Session& s, Clock::time_point now, const Faults& f);
     bool ParseCommand(Session& s, Clock::time_point now, const Faults& f);
     bool ParseStore(Session& s, Clock::time_point now, const Faults& f);
@@ -128,6 +177,7 @@ private:
     void Emit(Session& s, Clock::time_point now, const Faults& f);
     void Queue(Session& s, const QByteArray& bytes, Clock::time_point at, const Faults& f);
     void Write(Session& s, const QByteArray& bytes);
+    bool ReadPending(Session& s);
     size_t Record(const QByteArray& word, const QByteArray& payload, int connection);
     QByteArray SettingsBlock() const;
 
@@ -138,10 +188,17 @@ private:
     Words settings_{};
     std::function<std::array<uint16_t, 8>(uint32_t)> frameWords_;
     std::vector<Byte> bytes_;
+    std::vector<Byte> sent_;
+    std::map<int, Clock::time_point> opened_;                 // connection -> when it opened
+    std::map<int, int> fds_;                                  // open connections' descriptors
+    std::map<int, std::shared_ptr<Session>> sessions_;        // open connections
+    std::map<int, std::deque<std::pair<qsizetype, Clock::time_point>>> writes_;  // noted, not yet read
     std::vector<Command> commands_;
     int framesSent_ = 0;
+    bool framesHeld_ = false;
 
     std::atomic<bool> stop_{false};
+    std::atomic<bool> ownThreadsOnly_{false};
     std::atomic<uint64_t> dropGeneration_{0};
     std::atomic<int> connections_{0};
     std::atomic<int> open_{0};
@@ -149,4 +206,20 @@ private:
     std::vector<std::thread> threads_;  // guarded by mutex_
 };
 
-}  // namespace emu
+// The program's end of a link to an emulator: a socket over a socket pair whose far end `open`
+// hands to `converter` (it returns the program's descriptor and sets the connection's number),
+// reporting each write to the converter as it enters the link. Without a converter (a test's own
+// peer answers) it is a plain descriptor socket.
+class LinkSocket final : public platform::bt::FdSocket {
+public:
+    LinkSocket(std::shared_ptr<ConverterEmulator> converter, std::function<int(int& connection)> open);
+    void Send(const QByteArray& bytes) override;
+    QByteArray Receive(int timeoutMs) override;
+
+private:
+    std::shared_ptr<ConverterEmulator> converter_;
+    std::atomic<int> connection_{-1};
+    std::mutex sendMutex_;
+};
+
+}  // namespace testsupport

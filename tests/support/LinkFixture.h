@@ -32,8 +32,8 @@ protected:
     }
 
     testsupport::FakeDialogs dialogs;
-    sim::SimulatedBluetooth world;
-    kit::ScopedTimeScale scale{0.2};
+    testsupport::SimulatedBluetooth world;
+    testsupport::ScopedTimeScale scale{0.2};
     TKveloBroadcaster bus;
-    kit::BusRecorder recorder;
+    testsupport::BusRecorder recorder;
 };

@@ -10,7 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace kit {
+namespace testsupport {
 
 bool PumpUntil(const std::function<bool()>& done, int realMs)
 {
@@ -118,4 +118,4 @@ void RawPeer::Close()
     fd_ = -1;
 }
 
-}  // namespace kit
+}  // namespace testsupport

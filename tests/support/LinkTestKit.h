@@ -15,7 +15,7 @@
 // Readable texts in test failures (shared with the window tests).
 #include "support/QtPrinters.h"
 
-namespace kit {
+namespace testsupport {
 
 // Runs the UI thread's events until done() holds or realMs real milliseconds have passed.
 bool PumpUntil(const std::function<bool()>& done, int realMs = 20000);
@@ -75,4 +75,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace kit
+}  // namespace testsupport

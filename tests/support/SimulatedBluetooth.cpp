@@ -3,7 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace sim {
+namespace testsupport {
 
 using platform::bt::BluetoothError;
 
@@ -85,10 +85,10 @@ public:
             state_->Sockets.push_back({handle->Address(), service, secure});
         }
         std::shared_ptr<SimDevice> sim = handle->Sim();
-        std::shared_ptr<emu::ConverterEmulator> converter = sim->Converter;
+        std::shared_ptr<testsupport::ConverterEmulator> converter = sim->Converter;
         for (const auto& [uuid, c] : sim->ServiceConverters)
             if (uuid == service) converter = c;
-        return std::make_unique<platform::bt::FdSocket>([sim, converter]() -> int {
+        return std::make_unique<testsupport::LinkSocket>(converter, [sim, converter](int& connection) -> int {
             const bool refused = sim->RefuseConnect || (converter && !converter->AcceptsConnections()) ||
                                  (!converter && !sim->Peer);
             if (refused) throw BluetoothError(QStringLiteral("Connection refused"));
@@ -96,7 +96,7 @@ public:
             if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
                 throw BluetoothError(QStringLiteral("socketpair failed"));
             if (converter)
-                converter->Attach(fds[1]);
+                connection = converter->Attach(fds[1]);
             else
                 sim->Peer(fds[1]);
             return fds[0];
@@ -135,10 +135,10 @@ std::shared_ptr<SimDevice> SimulatedBluetooth::AddDevice(const QString& address,
     return device;
 }
 
-std::shared_ptr<emu::ConverterEmulator> SimulatedBluetooth::AddConverter(const QString& address, const QString& name)
+std::shared_ptr<testsupport::ConverterEmulator> SimulatedBluetooth::AddConverter(const QString& address, const QString& name)
 {
     auto device = AddDevice(address, name, {SerialPortService()});
-    device->Converter = std::make_shared<emu::ConverterEmulator>();
+    device->Converter = std::make_shared<testsupport::ConverterEmulator>();
     return device->Converter;
 }
 
@@ -202,4 +202,4 @@ std::vector<SocketRequest> SimulatedBluetooth::SocketRequests() const
     return state_->Sockets;
 }
 
-}  // namespace sim
+}  // namespace testsupport

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <vector>
 
-namespace sim {
+namespace testsupport {
 
 struct SimDevice {
     QString Address;
@@ -27,10 +27,10 @@ struct SimDevice {
     bool RefuseConnect = false;
     // The far end of every connection: the emulator, or else the test's own function (which
     // takes ownership of the descriptor). With neither, a connection is refused.
-    std::shared_ptr<emu::ConverterEmulator> Converter;
+    std::shared_ptr<testsupport::ConverterEmulator> Converter;
     std::function<void(int fd)> Peer;
     // Services with a far end of their own (a device with two serial ports), by service UUID.
-    std::vector<std::pair<QUuid, std::shared_ptr<emu::ConverterEmulator>>> ServiceConverters;
+    std::vector<std::pair<QUuid, std::shared_ptr<testsupport::ConverterEmulator>>> ServiceConverters;
 };
 
 struct SocketRequest {
@@ -54,7 +54,7 @@ public:
     std::shared_ptr<SimDevice> AddDevice(const QString& address, const QString& name,
                                          std::vector<platform::bt::Service> services);
     // A paired converter: one serial-port service, answered by a new emulator.
-    std::shared_ptr<emu::ConverterEmulator> AddConverter(const QString& address, const QString& name);
+    std::shared_ptr<testsupport::ConverterEmulator> AddConverter(const QString& address, const QString& name);
     void RemoveAllDevices();
 
     void SetPresent(bool present);
@@ -74,4 +74,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-}  // namespace sim
+}  // namespace testsupport
