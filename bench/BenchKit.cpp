@@ -1,6 +1,7 @@
 #include "BenchKit.h"
 
 #include <pthread.h>
+#include <unistd.h>
 #include <time.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define TPS_BENCH_CALLGRIND 1
+#endif
 
 namespace bench {
 
@@ -61,6 +67,38 @@ double ThreadsCpuMs(const char* name)
     return total;
 }
 
+std::vector<long> ThreadIds(const char* name)
+{
+    std::vector<long> ids;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == QByteArray(name)) ids.push_back(tid.toLong());
+    }
+    return ids;
+}
+
+long ThisThreadId() { return static_cast<long>(gettid()); }
+
+double ThreadsCpuMs(const std::vector<long>& tids)
+{
+    double total = 0;
+    for (long tid : tids) total += ClockMs(ThreadClock(tid));
+    return total;
+}
+
+int64_t ThreadSleeps(const std::vector<long>& tids)
+{
+    int64_t total = 0;
+    for (long tid : tids) {
+        QFile f(QStringLiteral("/proc/self/task/%1/status").arg(tid));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:")) total += line.mid(24).trimmed().toLongLong();
+    }
+    return total;
+}
+
 QString ThreadsCpuTable()
 {
     std::map<QString, double> byName;
@@ -76,6 +114,31 @@ QString ThreadsCpuTable()
 }
 
 void NameThisThread(const char* name) { pthread_setname_np(pthread_self(), name); }
+
+bool UnderCallgrind()
+{
+#ifdef TPS_BENCH_CALLGRIND
+    return RUNNING_ON_VALGRIND != 0;
+#else
+    return false;
+#endif
+}
+
+void StartCounting()
+{
+#ifdef TPS_BENCH_CALLGRIND
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_ZERO_STATS;
+#endif
+}
+
+void StopCounting()
+{
+#ifdef TPS_BENCH_CALLGRIND
+    CALLGRIND_DUMP_STATS_AT("measured");
+    CALLGRIND_STOP_INSTRUMENTATION;
+#endif
+}
 
 int64_t RssKb() { return StatusKb("VmRSS"); }
 
@@ -100,7 +163,7 @@ void PumpFor(int realMs)
     PumpUntil([&] { return timer.elapsed() >= realMs; }, realMs + 1000);
 }
 
-void Report(const Figure& f)
+QString FigureLine(const Figure& f)
 {
     QString goal = QStringLiteral("-");
     QString ratio = QStringLiteral("-");
@@ -114,8 +177,13 @@ void Report(const Figure& f)
         const bool met = f.Kind == Goal::AtMost ? r <= 1.0 : r >= 1.0;
         verdict = met ? QStringLiteral("met") : QStringLiteral("NOT MET");
     }
-    std::printf("FIGURE|%s|%.4g|%s|%s|%s|%s|%s\n", qPrintable(f.Name), f.Value, qPrintable(f.Unit), qPrintable(goal),
-                qPrintable(ratio), qPrintable(verdict), qPrintable(f.Note));
+    return QStringLiteral("FIGURE|%1|%2|%3|%4|%5|%6|%7")
+        .arg(f.Name, QString::number(f.Value, 'g', 4), f.Unit, goal, ratio, verdict, f.Note);
+}
+
+void Report(const Figure& f)
+{
+    std::printf("%s\n", qPrintable(FigureLine(f)));
     std::fflush(stdout);
 }
 

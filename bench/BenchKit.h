@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace bench {
 
@@ -15,10 +16,29 @@ double ThreadCpuMs();   // the calling thread's CPU time
 double ProcessCpuMs();  // the whole process's CPU time (ended threads included)
 // CPU time of the threads whose name (as /proc shows it) is `name`.
 double ThreadsCpuMs(const char* name);
+// The ids of the threads whose name is `name`, and of the calling thread.
+std::vector<long> ThreadIds(const char* name);
+long ThisThreadId();
+// The CPU time of these threads together (a thread that has ended counts 0), read from the
+// kernel's per-thread clocks: cheap enough to read at the edges of a measured interval.
+double ThreadsCpuMs(const std::vector<long>& tids);
+// How often these threads went to sleep so far (their voluntary context switches): each sleep is
+// one wakeup.
+int64_t ThreadSleeps(const std::vector<long>& tids);
 // Every thread's name and CPU time, one "name ms" line each (threads alike by name summed).
 QString ThreadsCpuTable();
 // Names the calling thread (at most 15 characters).
 void NameThisThread(const char* name);
+
+// ---- instructions -----------------------------------------------------------------------------
+// Counts that do not depend on the machine's load: the benchmark runs a scenario under
+// valgrind's callgrind (tps_bench --instructions), which counts every instruction each thread
+// executes while counting is on. Outside callgrind these do nothing.
+bool UnderCallgrind();
+// Counting on from here (the counts so far are dropped).
+void StartCounting();
+// Writes the counts since StartCounting (one file per thread) and stops counting.
+void StopCounting();
 
 // ---- memory -----------------------------------------------------------------------------------
 // Bytes the program holds on the heap now, and the most it held since the last ResetHeapPeak.
@@ -28,6 +48,8 @@ bool HeapCounted();
 int64_t HeapInUse();
 int64_t HeapPeak();
 void ResetHeapPeak();
+// Allocations (malloc and its kin) the calling thread has made so far.
+int64_t ThreadAllocations();
 // The resident set now and at its highest (kB, from /proc/self/status).
 int64_t RssKb();
 int64_t PeakRssKb();
@@ -49,7 +71,9 @@ struct Figure {
     QString Note;
 };
 
-// Prints the figure, its goal and their ratio on one line (parsed back by the runner).
+// The figure, its goal and their ratio on one line (parsed back by the runner).
+QString FigureLine(const Figure& f);
+// Prints it.
 void Report(const Figure& f);
 // Stops the scenario with a message: it could not be measured.
 [[noreturn]] void Fail(const QString& why);

@@ -22,6 +22,7 @@ namespace {
 
 std::atomic<int64_t> g_inUse{0};
 std::atomic<int64_t> g_peak{0};
+thread_local int64_t t_allocations = 0;
 
 void Grew(int64_t bytes)
 {
@@ -33,6 +34,7 @@ void Grew(int64_t bytes)
 
 void* Counted(void* p)
 {
+    ++t_allocations;
     if (p) Grew(static_cast<int64_t>(malloc_usable_size(p)));
     return p;
 }
@@ -55,6 +57,7 @@ void free(void* p)
 void* realloc(void* p, size_t size)
 {
     const int64_t before = p ? static_cast<int64_t>(malloc_usable_size(p)) : 0;
+    ++t_allocations;
     void* q = __libc_realloc(p, size);
     if (q) Grew(static_cast<int64_t>(malloc_usable_size(q)) - before);
     else if (p && size == 0) g_inUse.fetch_sub(before, std::memory_order_relaxed);  // freed
@@ -85,5 +88,6 @@ bool HeapCounted() { return true; }
 int64_t HeapInUse() { return g_inUse.load(); }
 int64_t HeapPeak() { return g_peak.load(); }
 void ResetHeapPeak() { g_peak.store(g_inUse.load()); }
+int64_t ThreadAllocations() { return t_allocations; }
 
 }  // namespace bench

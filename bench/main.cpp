@@ -10,6 +10,7 @@
 // emulator's threads out.
 #include "BenchKit.h"
 #include "BenchProgram.h"
+#include "Instructions.h"
 
 #include "common/Kvelobroadcaster.h"
 #include "live/KveloLog.h"
@@ -33,6 +34,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -54,9 +56,6 @@ void RunEventLoop(int ms)
     loop.exec();
 }
 
-// CPU time of the process without the emulator's threads.
-double ProgramCpuMs() { return ProcessCpuMs() - ThreadsCpuMs("emulator"); }
-
 // ---- 1. CPU with live data on the dashboard, on the log page, and connected and idle -----------
 
 double Median(std::vector<double> v)
@@ -66,39 +65,125 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// The program's CPU share over several intervals of the real event loop; the median interval is
-// the figure (on a shared machine a few intervals take the others' load).
-void CpuFigure(Program& p, const char* name, double goal, int intervals, const QString& note)
-{
-    RunEventLoop(3000);  // settle
-    const auto wakeups = [] {
-        QFile f(QStringLiteral("/proc/self/status"));
-        f.open(QIODevice::ReadOnly);
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches:")) return line.mid(24).trimmed().toLongLong();
-        return 0LL;
-    };
-    std::vector<double> shares, uiShares;
-    const long long wake0 = wakeups();
-    const double start = WallMs();
-    for (int i = 0; i < intervals; ++i) {
-        const double wall0 = WallMs(), cpu0 = ProgramCpuMs(), ui0 = ThreadCpuMs();
-        RunEventLoop(6000);
-        const double wall = WallMs() - wall0;
-        shares.push_back(100.0 * (ProgramCpuMs() - cpu0) / wall);
-        uiShares.push_back(100.0 * (ThreadCpuMs() - ui0) / wall);
+// Counts the live-values ticks that reach the window.
+struct TickCounter final : TBusListener {
+    int Ticks = 0;
+    void Dispatch(BusMessage* m) override
+    {
+        if (m->Msg == BusLiveValues) ++Ticks;
     }
-    const double wakes = (wakeups() - wake0) * 1000.0 / (WallMs() - start);
+};
+
+// Where the program's CPU time stands at one moment: the threads by their part, the UI thread's
+// sleeps (each one a wakeup) and allocations, the ticks and the frames so far.
+struct CpuPoint {
+    double Wall = 0, Program = 0, Ui = 0, Reader = 0;
+    int64_t UiSleeps = 0, ReaderSleeps = 0, UiAllocations = 0;
+    int Ticks = 0;
+    std::size_t Frames = 0;
+};
+
+struct CpuProbe {
+    Program& P;
+    TickCounter& Counter;
+    std::vector<long> Emulator = ThreadIds("emulator");
+    std::vector<long> Reader = ThreadIds("LogThread");
+    std::vector<long> Ui = {ThisThreadId()};
+
+    // The clocks are read next to the interval's edge, the /proc files (which cost the UI thread
+    // some work) outside it.
+    CpuPoint Take(bool atEnd) const
+    {
+        CpuPoint c;
+        const auto clocks = [&] {
+            c.Wall = WallMs();
+            c.Ui = ThreadCpuMs();
+            c.Program = ProcessCpuMs() - ThreadsCpuMs(Emulator);
+            c.Reader = ThreadsCpuMs(Reader);
+            c.UiAllocations = ThreadAllocations();
+            c.Ticks = Counter.Ticks;
+        };
+        if (atEnd) clocks();
+        c.UiSleeps = ThreadSleeps(Ui);
+        c.ReaderSleeps = ThreadSleeps(Reader);
+        c.Frames = P.Form->Logger->SampleCount();
+        if (!atEnd) clocks();
+        return c;
+    }
+};
+
+// The program's CPU share over several intervals of the real event loop (not a polling one, as
+// the program idles in it); the median interval is the figure (on a shared machine a few
+// intervals take the others' load). Under callgrind, one longer interval is counted instead and
+// handed to the runner as a COUNTED line.
+void CpuFigure(Program& p, const char* name, double goal, const QString& note)
+{
+    static TickCounter counter;
+    p.Form->Broadcaster->AddListener(&counter);
+    RunEventLoop(3000);  // settle
+    const CpuProbe probe{p, counter};
+
+    if (UnderCallgrind()) {
+        StartCounting();
+        RunEventLoop(2000);  // the code is translated again with counting on
+        StartCounting();
+        const CpuPoint a = probe.Take(false);
+        RunEventLoop(20000);
+        const CpuPoint b = probe.Take(true);
+        StopCounting();
+        std::printf("COUNTED|%s|%.3f|%d|%zu|%lld|%lld|%lld\n", name, (b.Wall - a.Wall) / 1000.0, b.Ticks - a.Ticks,
+                    b.Frames - a.Frames, static_cast<long long>(b.UiSleeps - a.UiSleeps),
+                    static_cast<long long>(b.ReaderSleeps - a.ReaderSleeps),
+                    static_cast<long long>(b.UiAllocations - a.UiAllocations));
+        return;
+    }
+
+    const int intervals = 6;
+    const int intervalMs = 10000;
+    std::vector<double> shares, ui, reader, rest, uiTick, uiWakes, readerWakes, allocations;
+    for (int i = 0; i < intervals; ++i) {
+        const CpuPoint a = probe.Take(false);
+        RunEventLoop(intervalMs);
+        const CpuPoint b = probe.Take(true);
+        const double wall = b.Wall - a.Wall;
+        const auto share = [wall](double ms) { return 100.0 * ms / wall; };
+        shares.push_back(share(b.Program - a.Program));
+        ui.push_back(share(b.Ui - a.Ui));
+        reader.push_back(share(b.Reader - a.Reader));
+        rest.push_back(share((b.Program - a.Program) - (b.Ui - a.Ui) - (b.Reader - a.Reader)));
+        uiWakes.push_back((b.UiSleeps - a.UiSleeps) * 1000.0 / wall);
+        readerWakes.push_back((b.ReaderSleeps - a.ReaderSleeps) * 1000.0 / wall);
+        const int ticks = b.Ticks - a.Ticks;
+        if (ticks > 0) {
+            uiTick.push_back((b.Ui - a.Ui) / ticks);
+            allocations.push_back(static_cast<double>(b.UiAllocations - a.UiAllocations) / ticks);
+        }
+    }
     std::printf("threads: %s\n", qPrintable(ThreadsCpuTable()));
     const auto [lo, hi] = std::minmax_element(shares.begin(), shares.end());
+    const QString perTick = uiTick.empty() ? QString()
+                                           : QStringLiteral(", %1 ms and %2 allocations a tick")
+                                                 .arg(Median(uiTick), 0, 'f', 3)
+                                                 .arg(Median(allocations), 0, 'f', 1);
     Report({name, Median(shares), "% of a core", Goal::AtMost, goal,
-            QStringLiteral("%1; median of %2 intervals of 6 s (%3 .. %4); the UI thread %5 %, woken %6 times a second")
+            QStringLiteral("%1; median of %2 intervals of %3 s (%4 .. %5); the UI thread %6 % (woken %7 times a "
+                           "second%8), the frame reader %9 % (woken %10 times a second), other threads %11 %")
                 .arg(note)
                 .arg(intervals)
+                .arg(intervalMs / 1000)
                 .arg(*lo, 0, 'f', 3)
                 .arg(*hi, 0, 'f', 3)
-                .arg(Median(uiShares), 0, 'f', 3)
-                .arg(wakes, 0, 'f', 1)});
+                .arg(Median(ui), 0, 'f', 3)
+                .arg(Median(uiWakes), 0, 'f', 1)
+                .arg(perTick)
+                .arg(Median(reader), 0, 'f', 3)
+                .arg(Median(readerWakes), 0, 'f', 1)
+                .arg(Median(rest), 0, 'f', 3)});
+    Report({QString::fromLatin1(name) + QStringLiteral("_ui"), Median(ui), "% of a core", Goal::None, 0,
+            QStringLiteral("the UI thread alone, median of the same intervals")});
+    if (!probe.Reader.empty())
+        Report({QString::fromLatin1(name) + QStringLiteral("_reader"), Median(reader), "% of a core", Goal::None, 0,
+                QStringLiteral("the frame reader alone, median of the same intervals")});
 }
 
 void CpuDashboard()
@@ -106,7 +191,7 @@ void CpuDashboard()
     Program p;
     p.Connect();
     p.StartLive();
-    CpuFigure(p, "cpu_live_dashboard", 1.0, 5, QStringLiteral("live data at 50 frames/s, dashboard shown"));
+    CpuFigure(p, "cpu_live_dashboard", 1.0, QStringLiteral("live data at 50 frames/s, dashboard shown"));
 }
 
 void CpuLogPage()
@@ -115,14 +200,14 @@ void CpuLogPage()
     p.Connect();
     p.StartLive();
     p.ShowPage(p.Form->TabItem3);
-    CpuFigure(p, "cpu_live_log_page", 0.3, 5, QStringLiteral("live data at 50 frames/s, log page shown"));
+    CpuFigure(p, "cpu_live_log_page", 0.3, QStringLiteral("live data at 50 frames/s, log page shown"));
 }
 
 void CpuIdle()
 {
     Program p;
     p.Connect();
-    CpuFigure(p, "cpu_connected_idle", 0.1, 5, QStringLiteral("connected, no live data, dashboard shown"));
+    CpuFigure(p, "cpu_connected_idle", 0.1, QStringLiteral("connected, no live data, dashboard shown"));
 }
 
 // Which widgets paint, and how often, during live data (a census, no goal).
@@ -161,33 +246,39 @@ void LiveValues(Program& p, int angle, int out1, int out2, int at, int o2);
 void TickCost()
 {
     Program p(true);
-    const auto cost = [&](const char* what, const std::function<int(int)>& angle) {
-        for (int i = 0; i < 20; ++i) LiveValues(p, angle(i), 300, 700, 128, 120);
-        for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
-        const int ticks = 400;
-        const double c0 = ThreadCpuMs();
-        for (int i = 0; i < ticks; ++i) {
-            LiveValues(p, angle(i), 300, 700, 128, 120);
+    // Each step back to back (after 20 to warm up), with what it leaves to paint painted; under
+    // callgrind its instructions are counted instead.
+    const auto measure = [&](const char* label, const char* what, const std::function<void(int)>& step) {
+        const auto run = [&](int i) {
+            step(i);
             for (int k = 0; k < 2; ++k) QCoreApplication::processEvents();
-        }
+        };
+        for (int i = 0; i < 20; ++i) run(i);
+        for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
+        const int ticks = UnderCallgrind() ? 100 : 400;
+        if (UnderCallgrind()) StartCounting();
+        const double c0 = ThreadCpuMs();
+        const int64_t a0 = ThreadAllocations();
+        for (int i = 0; i < ticks; ++i) run(i);
         const double ms = (ThreadCpuMs() - c0) / ticks;
-        std::printf("%-44s %7.3f ms CPU a tick\n", what, ms);
+        const int64_t allocations = ThreadAllocations() - a0;
+        if (UnderCallgrind()) {
+            StopCounting();
+            std::printf("COUNTED|%s|0|%d|0|0|0|%lld\n", label, ticks, static_cast<long long>(allocations));
+        } else {
+            std::printf("%-44s %7.3f ms CPU, %5.1f allocations a tick\n", what, ms,
+                        static_cast<double>(allocations) / ticks);
+        }
         return ms;
     };
     const auto moving = [](int i) { return 100 + (i % 50) * 5; };
     const auto still = [](int) { return 455; };
-    const auto part = [&](const char* what, const std::function<void(int)>& step) {
-        const int ticks = 400;
-        const double c0 = ThreadCpuMs();
-        for (int i = 0; i < ticks; ++i) {
-            step(i);
-            for (int k = 0; k < 2; ++k) QCoreApplication::processEvents();
-        }
-        std::printf("%-44s %7.3f ms CPU a tick\n", what, (ThreadCpuMs() - c0) / ticks);
+    const auto ticking = [&](const std::function<int(int)>& angle) {
+        return [&p, angle](int i) { LiveValues(p, angle(i), 300, 700, 128, 120); };
     };
-    part("dashboard, the angle's number box alone",
-         [&](int i) { p.Form->TPSAngle_numbox->setValue(moving(i) / 10.0); });
-    part("dashboard, the angle line alone", [&](int i) {
+    measure("tick_numbox", "dashboard, the angle's number box alone",
+            [&](int i) { p.Form->TPSAngle_numbox->setValue(moving(i) / 10.0); });
+    measure("tick_angle_line", "dashboard, the angle line alone", [&](int i) {
         platform::Chart* c = p.Form->TracksChart;
         c->BeginUpdate();
         c->ClearSeries(4);
@@ -195,11 +286,13 @@ void TickCost()
         c->AddPoint(4, moving(i) / 10.0, 5.5);
         c->EndUpdate();
     });
-    part("dashboard, an output's text alone", [&](int i) { p.Form->Out1_lbl->setText(QString::number(i % 50)); });
-    const double dashMoving = cost("dashboard, angle moving", moving);
-    const double dashStill = cost("dashboard, nothing changes", still);
+    measure("tick_output_text", "dashboard, an output's text alone",
+            [&](int i) { p.Form->Out1_lbl->setText(QString::number(i % 50)); });
+    const double dashMoving = measure("tick_dashboard_moving", "dashboard, angle moving", ticking(moving));
+    const double dashStill = measure("tick_dashboard_still", "dashboard, nothing changes", ticking(still));
     p.ShowPage(p.Form->TabItem3);
-    const double logMoving = cost("log page, angle moving", moving);
+    const double logMoving = measure("tick_log_page", "log page, angle moving", ticking(moving));
+    if (UnderCallgrind()) return;
     Report({"tick_dashboard_moving", dashMoving, "ms CPU", Goal::None, 0,
             QStringLiteral("one live-values tick with the angle moving, painting included, 400 ticks back to back "
                            "(the work itself, without waking up)")});
@@ -211,50 +304,80 @@ void TickCost()
 // What waking up costs on this machine, whatever the program does when awake: a thread woken by
 // 19 bytes on a socket 50 times a second (as the frame reader is), and the UI thread woken by a
 // timer 10 times a second (as by the live-values tick). No goal: the floor under the CPU figures.
+// The two threads' bodies are functions of their own, so that callgrind's counts tell them apart.
+[[gnu::noinline]] void FloorWriter(int fd, const std::atomic<bool>& done)
+{
+    NameThisThread("emulator");
+    const uint8_t frame[19] = {};
+    while (!done.load()) {
+        (void)::send(fd, frame, sizeof frame, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+[[gnu::noinline]] void FloorReader(int fd, const std::atomic<bool>& done, std::atomic<int>& reads)
+{
+    NameThisThread("floor-reader");
+    uint8_t buffer[4096];
+    while (!done.load()) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 200) > 0 && ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) ++reads;
+    }
+}
+
 void WakeupFloor()
 {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) Fail(QStringLiteral("no socket pair"));
     std::atomic<bool> done{false};
-    std::thread writer([&] {
-        NameThisThread("emulator");
-        const uint8_t frame[19] = {};
-        while (!done.load()) {
-            (void)::send(fds[0], frame, sizeof frame, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
-    std::thread reader([&] {
-        NameThisThread("floor-reader");
-        uint8_t buffer[4096];
-        while (!done.load()) {
-            pollfd p{fds[1], POLLIN, 0};
-            if (::poll(&p, 1, 200) > 0) (void)::recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT);
-        }
-    });
+    std::atomic<int> reads{0};
+    std::thread writer(FloorWriter, fds[0], std::cref(done));
+    std::thread reader(FloorReader, fds[1], std::cref(done), std::ref(reads));
     QTimer tick;
     int ticks = 0;
     QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
     tick.start(100);
-    std::vector<double> ui, reading;
-    for (int i = 0; i < 5; ++i) {
-        const double c0 = ThreadCpuMs(), r0 = ThreadsCpuMs("floor-reader"), w0 = WallMs();
-        RunEventLoop(4000);
-        const double wall = WallMs() - w0;
-        ui.push_back(100.0 * (ThreadCpuMs() - c0) / wall);
-        reading.push_back(100.0 * (ThreadsCpuMs("floor-reader") - r0) / wall);
+    RunEventLoop(1000);  // settle
+    const std::vector<long> ui{ThisThreadId()}, readers = ThreadIds("floor-reader");
+    const auto finish = [&] {
+        done = true;
+        reader.join();
+        writer.join();
+        ::close(fds[0]);
+        ::close(fds[1]);
+    };
+
+    if (UnderCallgrind()) {
+        const int t0 = ticks, r0 = reads.load();
+        const int64_t u0 = ThreadSleeps(ui), s0 = ThreadSleeps(readers), a0 = ThreadAllocations();
+        const double w0 = WallMs();
+        StartCounting();
+        RunEventLoop(10000);
+        StopCounting();
+        const double seconds = (WallMs() - w0) / 1000.0;
+        const int64_t allocations = ThreadAllocations() - a0;
+        finish();
+        std::printf("COUNTED|floor|%.3f|%d|%d|%lld|%lld|%lld\n", seconds, ticks - t0, reads.load() - r0,
+                    static_cast<long long>(ThreadSleeps(ui) - u0), static_cast<long long>(ThreadSleeps(readers) - s0),
+                    static_cast<long long>(allocations));
+        return;
     }
-    done = true;
-    reader.join();
-    writer.join();
-    ::close(fds[0]);
-    ::close(fds[1]);
-    Report({"floor_reader_wakeups", Median(reading), "% of a core", Goal::None, 0,
-            QStringLiteral("a thread that only receives 19 bytes 50 times a second (median of 5 intervals)")});
-    Report(
-        {"floor_ui_ticks", Median(ui), "% of a core", Goal::None, 0,
-         QStringLiteral("the UI thread's event loop woken by an empty 100 ms timer (median of 5 intervals, %1 ticks)")
-             .arg(ticks)});
+
+    std::vector<double> uiShares, readerShares;
+    for (int i = 0; i < 6; ++i) {
+        const double c0 = ThreadCpuMs(), r0 = ThreadsCpuMs(readers), w0 = WallMs();
+        RunEventLoop(10000);
+        const double wall = WallMs() - w0;
+        uiShares.push_back(100.0 * (ThreadCpuMs() - c0) / wall);
+        readerShares.push_back(100.0 * (ThreadsCpuMs(readers) - r0) / wall);
+    }
+    finish();
+    Report({"floor_reader_wakeups", Median(readerShares), "% of a core", Goal::None, 0,
+            QStringLiteral("a thread that only receives 19 bytes 50 times a second (median of 6 intervals of 10 s)")});
+    Report({"floor_ui_ticks", Median(uiShares), "% of a core", Goal::None, 0,
+            QStringLiteral("the UI thread's event loop woken by an empty 100 ms timer (median of 6 intervals of "
+                           "10 s, %1 ticks)")
+                .arg(ticks)});
 }
 
 // ---- 2. The stop after a 10-hour recording -----------------------------------------------------
@@ -691,32 +814,35 @@ struct Scenario {
     const char* what;
     int runs;        // processes to run it in; the median of their figures counts
     bool byDefault;  // run when no scenario is named
+    bool counts;     // it counts instructions under callgrind (tps_bench --instructions)
 };
 
 const Scenario kScenarios[] = {
-    {"startup", Startup, "start-up to the first paint", 5, true},
-    {"recording", Recording, "decode-and-append rate, heap per recorded sample", 1, true},
-    {"floor", WakeupFloor, "what bare wakeups cost on this machine (no goal)", 1, true},
-    {"tick_cost", TickCost, "the UI thread's cost of one live-values tick (no goal)", 3, true},
-    {"cpu_dashboard", CpuDashboard, "CPU, live data with the dashboard shown", 1, true},
-    {"cpu_log_page", CpuLogPage, "CPU, live data with the log page shown", 1, true},
-    {"cpu_idle", CpuIdle, "CPU, connected and idle", 1, true},
-    {"stop", StopStall, "UI stall at the stop of a 10-hour recording", 1, true},
-    {"save", SaveDuringLive, "reader's wait for the lock while saving during live data", 1, true},
-    {"open", OpenMemory, "peak memory while opening 10-hour logs", 1, true},
-    {"pan", PanLog, "log chart pan step, all series with markers", 1, true},
-    {"paint_census", [] { PaintCensus(false); }, "which widgets paint during live data (no goal)", 1, false},
-    {"paint_census_log", [] { PaintCensus(true); }, "the same with the log page shown (no goal)", 1, false},
+    {"startup", Startup, "start-up to the first paint", 5, true, false},
+    {"recording", Recording, "decode-and-append rate, heap per recorded sample", 1, true, false},
+    {"floor", WakeupFloor, "what bare wakeups cost on this machine (no goal)", 1, true, true},
+    {"tick_cost", TickCost, "the UI thread's cost of one live-values tick (no goal)", 3, true, true},
+    {"cpu_dashboard", CpuDashboard, "CPU, live data with the dashboard shown", 1, true, true},
+    {"cpu_log_page", CpuLogPage, "CPU, live data with the log page shown", 1, true, true},
+    {"cpu_idle", CpuIdle, "CPU, connected and idle", 1, true, true},
+    {"stop", StopStall, "UI stall at the stop of a 10-hour recording", 1, true, false},
+    {"save", SaveDuringLive, "reader's wait for the lock while saving during live data", 1, true, false},
+    {"open", OpenMemory, "peak memory while opening 10-hour logs", 1, true, false},
+    {"pan", PanLog, "log chart pan step, all series with markers", 1, true, false},
+    {"paint_census", [] { PaintCensus(false); }, "which widgets paint during live data (no goal)", 1, false, false},
+    {"paint_census_log", [] { PaintCensus(true); }, "the same with the log page shown (no goal)", 1, false, false},
 };
 
-int RunChildren(const QStringList& names)
+// Runs each named scenario in processes of its own and prints their figures; with `counting`,
+// once each under callgrind, for its instruction counts.
+int RunChildren(const QStringList& names, bool counting)
 {
     std::vector<QString> lines;
     int failures = 0;
     for (const QString& name : names) {
         int runs = 1;
         for (const Scenario& s : kScenarios)
-            if (name == QLatin1String(s.name)) runs = s.runs;
+            if (name == QLatin1String(s.name)) runs = counting ? 1 : s.runs;
         // FIGURE lines of every run, by figure name.
         std::map<QString, std::vector<QStringList>> figures;
         std::vector<QString> order;
@@ -725,19 +851,44 @@ int RunChildren(const QStringList& names)
                         runs > 1 ? qPrintable(QStringLiteral(" (run %1 of %2)").arg(run + 1).arg(runs)) : "");
             std::fflush(stdout);
             QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run"), name});
+            QTemporaryDir counts;
+            const QStringList arguments{QStringLiteral("--run"), name};
+            if (counting) {
+                // Valgrind's own messages go to a file: only the scenario's output is of interest.
+                child.setProcessChannelMode(QProcess::SeparateChannels);
+                child.setStandardErrorFile(counts.filePath(QStringLiteral("valgrind.txt")));
+                child.start(QStringLiteral("valgrind"),
+                            CallgrindCommand(counts.path(), QCoreApplication::applicationFilePath(), arguments));
+            } else {
+                child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                child.start(QCoreApplication::applicationFilePath(), arguments);
+            }
+            if (!child.waitForStarted(-1)) {
+                lines.push_back(QStringLiteral("FAILED|%1 did not start (is valgrind installed?)").arg(name));
+                ++failures;
+                continue;
+            }
             child.waitForFinished(-1);
             const QString out = QString::fromUtf8(child.readAllStandardOutput());
+            QStringList counted;
             for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
                 std::printf("   %s\n", qPrintable(line));
                 if (line.startsWith(QStringLiteral("FAILED|"))) lines.push_back(line);
+                if (line.startsWith(QStringLiteral("COUNTED|"))) counted << line;
                 if (!line.startsWith(QStringLiteral("FIGURE|"))) continue;
                 const QStringList f = line.split('|');
                 if (!figures.count(f[1])) order.push_back(f[1]);
                 figures[f[1]].push_back(f);
             }
             if (child.exitCode() != 0) ++failures;
+            if (counting) {
+                for (const Figure& f : CountedFigures(counts.path(), counted)) {
+                    const QString line = FigureLine(f);
+                    std::printf("   %s\n", qPrintable(line));
+                    if (!figures.count(f.Name)) order.push_back(f.Name);
+                    figures[f.Name].push_back(line.split('|'));
+                }
+            }
         }
         for (const QString& figure : order) {
             std::vector<QStringList>& all = figures[figure];
@@ -754,14 +905,14 @@ int RunChildren(const QStringList& names)
             lines.push_back(median.join(QLatin1Char('|')));
         }
     }
-    std::printf("\n%-28s %14s %-12s %10s %8s  %s\n", "figure", "value", "unit", "goal", "ratio", "");
+    std::printf("\n%-34s %12s %-12s %10s %8s  %s\n", "figure", "value", "unit", "goal", "ratio", "");
     for (const QString& line : lines) {
         const QStringList f = line.split('|');
         if (f[0] == QStringLiteral("FAILED")) {
             std::printf("FAILED: %s\n", qPrintable(f.value(1)));
             continue;
         }
-        std::printf("%-28s %14s %-12s %10s %8s  %s\n", qPrintable(f[1]), qPrintable(f[2]), qPrintable(f[3]),
+        std::printf("%-34s %12s %-12s %10s %8s  %s\n", qPrintable(f[1]), qPrintable(f[2]), qPrintable(f[3]),
                     qPrintable(f[4]), qPrintable(f[5]), qPrintable(f[6]));
     }
     return failures == 0 ? 0 : 1;
@@ -787,14 +938,16 @@ int main(int argc, char** argv)
     if (args.value(0) == QStringLiteral("--shots")) return Shots(args.value(1));
     if (args.value(0) == QStringLiteral("--compare")) return Compare(args.value(1), args.value(2));
     if (args.value(0) == QStringLiteral("--help") || args.value(0) == QStringLiteral("-h")) {
-        std::printf("tps_bench [NAME...] | --shots DIR | --compare DIR1 DIR2\n");
+        std::printf("tps_bench [NAME...] | --instructions [NAME...] | --shots DIR | --compare DIR1 DIR2\n");
         for (const Scenario& s : kScenarios)
-            std::printf("  %-16s %s%s\n", s.name, s.what, s.byDefault ? "" : " (only when named)");
+            std::printf("  %-16s %s%s%s\n", s.name, s.what, s.byDefault ? "" : " (only when named)",
+                        s.counts ? " [counts instructions]" : "");
         return 0;
     }
-    QStringList names = args;
+    const bool counting = args.value(0) == QStringLiteral("--instructions");
+    QStringList names = counting ? args.mid(1) : args;
     if (names.isEmpty())
         for (const Scenario& s : kScenarios)
-            if (s.byDefault) names << QString::fromLatin1(s.name);
-    return RunChildren(names);
+            if (counting ? s.counts : s.byDefault) names << QString::fromLatin1(s.name);
+    return RunChildren(names, counting);
 }
