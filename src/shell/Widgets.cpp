@@ -161,11 +161,14 @@ void TRect::paintEvent(QPaintEvent* event)
 
     // A repaint that lies wholly inside the fill, clear of the corners and the outline (a value
     // shown on the rectangle changed), is the fill alone: the same pixels without tracing the
-    // whole outline again.
-    const int clear = static_cast<int>(std::ceil(radius + strokeWidth_)) + 1;
-    const QRect inside = rect().adjusted(clear, clear, -clear, -clear);
+    // whole outline again. Clear of the corners is inside the band between the rounded ends,
+    // across or down.
+    const int edge = static_cast<int>(std::ceil(strokeWidth_)) + 1;
+    const int corner = static_cast<int>(std::ceil(radius + strokeWidth_)) + 1;
+    const QRect across = rect().adjusted(edge, corner, -edge, -corner);
+    const QRect down = rect().adjusted(corner, edge, -corner, -edge);
     const QRect dirty = event->region().boundingRect();
-    if (fill_ != Fill::None && inside.contains(dirty)) {
+    if (fill_ != Fill::None && (across.contains(dirty) || down.contains(dirty))) {
         p.fillRect(dirty, brush);
         return;
     }
