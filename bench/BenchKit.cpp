@@ -144,25 +144,6 @@ int64_t RssKb() { return StatusKb("VmRSS"); }
 
 int64_t PeakRssKb() { return StatusKb("VmHWM"); }
 
-bool PumpUntil(const std::function<bool()>& done, int realMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() >= realMs) return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
-    }
-    return true;
-}
-
-void PumpFor(int realMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    PumpUntil([&] { return timer.elapsed() >= realMs; }, realMs + 1000);
-}
-
 QString FigureLine(const Figure& f)
 {
     QString goal = QStringLiteral("-");

@@ -3,6 +3,8 @@
 // that of threads picked by name), the heap in use and its peak, the resident set, waiting on the
 // event loop, and the printing of a figure against its goal.
 
+#include "support/LinkTestKit.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -55,9 +57,9 @@ int64_t RssKb();
 int64_t PeakRssKb();
 
 // ---- the event loop ---------------------------------------------------------------------------
-// Runs the UI thread's events until done() holds or realMs have passed; false on the deadline.
-bool PumpUntil(const std::function<bool()>& done, int realMs = 20000);
-void PumpFor(int realMs);
+// The tests' own: runs the UI thread's events until a condition holds, or for a while.
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
 
 // ---- results ----------------------------------------------------------------------------------
 enum class Goal { AtMost, AtLeast, None };

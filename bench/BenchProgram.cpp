@@ -9,11 +9,11 @@
 #include "live/LogThread.h"
 #include "platform/Tasks.h"
 #include "shell/File.h"
+#include "support/WindowFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -57,16 +57,7 @@ Program::~Program()
 
 void Program::Tap(QWidget* target)
 {
-    QWidget* window = target->window();
-    const QPoint at = target->mapTo(window, target->rect().center());
-    QWidget* hit = window->childAt(at);
-    if (!hit) Fail(QStringLiteral("nothing to tap at ") + target->objectName());
-    const QPointF local = hit->mapFrom(window, at);
-    const QPointF global = window->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(hit, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(hit, &release);
+    if (!testsupport::SendTap(target)) Fail(QStringLiteral("nothing to tap at ") + target->objectName());
 }
 
 void Program::Connect()

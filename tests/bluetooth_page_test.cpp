@@ -33,10 +33,7 @@ struct BluetoothPage : testsupport::WindowFixture {
     }
     void TearDown() override
     {
-        if (Form) {
-            Form->BtMethod->CancelTasks();
-            testsupport::PumpUntil([this] { return Form->BtMethod->WaitTasks(0); }, 10000);
-        }
+        EndLinkTasks();
         WindowFixture::TearDown();
         TBTMethod::ClearReceiveStore();
     }

@@ -59,15 +59,17 @@ struct ValuesRecorder : TBusListener {
     std::vector<LiveValuesMessage> Values;
 };
 
-// The logger on a link whose far end the test writes byte by byte.
-class LiveReader : public LinkTest {
+// The logger on a link to the first paired device, as a connection leaves it.
+class LoggerOnLink : public LinkTest {
 protected:
-    void SetUp() override
+    void TearDown() override
     {
+        logger.reset();  // waits for the reader
+        EXPECT_TRUE(platform::WorkerThread::WaitAll(2000));
         TLogThread::CrcErrorCount = 0;
-        auto device = world.AddDevice(QStringLiteral("00:11:22:33:44:55"), QStringLiteral("Peer"),
-                                      {testsupport::SerialPortService()});
-        device->Peer = peer.Acceptor();
+    }
+    void ConnectLogger()
+    {
         link = MakeLink();
         ASSERT_NE(link->GetPairedDevices(), nullptr);
         link->CreateSocket(link->PairedDevices->at(0), platform::bt::SerialPortUuid, false)->Connect();
@@ -78,11 +80,29 @@ protected:
         logger->InitCharts(nullptr, nullptr, nullptr, nullptr);
         bus.AddListener(&values);
     }
-    void TearDown() override
+    bool WaitSamples(std::size_t n, int realMs = 10000)
     {
-        logger.reset();  // waits for the reader
-        EXPECT_TRUE(platform::WorkerThread::WaitAll(2000));
+        return testsupport::PumpUntil([&] { return logger->SampleCount() >= n; }, realMs);
+    }
+
+    testsupport::ScopedTimeScale fast{0.1};
+    FakeClock clock;
+    std::unique_ptr<TBTMethod> link;
+    std::unique_ptr<TRXTX> rxtx;
+    std::unique_ptr<TKveloLog> logger;
+    ValuesRecorder values;
+};
+
+// The logger on a link whose far end the test writes byte by byte.
+class LiveReader : public LoggerOnLink {
+protected:
+    void SetUp() override
+    {
         TLogThread::CrcErrorCount = 0;
+        auto device = world.AddDevice(QStringLiteral("00:11:22:33:44:55"), QStringLiteral("Peer"),
+                                      {testsupport::SerialPortService()});
+        device->Peer = peer.Acceptor();
+        ConnectLogger();
     }
 
     // Starts live data as the dashboard does, and sends the converter's first bytes at once (the
@@ -99,10 +119,6 @@ protected:
         link->StreamActive = false;
         BusMessage stop{BusLiveStop};
         bus.Broadcast(&stop);
-    }
-    bool WaitSamples(std::size_t n, int realMs = 10000)
-    {
-        return testsupport::PumpUntil([&] { return logger->SampleCount() >= n; }, realMs);
     }
     bool ReaderEnded()
     {
@@ -127,13 +143,7 @@ protected:
         });
     }
 
-    testsupport::ScopedTimeScale fast{0.1};
-    FakeClock clock;
     testsupport::RawPeer peer;
-    std::unique_ptr<TBTMethod> link;
-    std::unique_ptr<TRXTX> rxtx;
-    std::unique_ptr<TKveloLog> logger;
-    ValuesRecorder values;
 };
 
 const QByteArray Junk(19, '\x33');  // what was under way when the stream started: never used
@@ -365,48 +375,21 @@ TEST_F(LiveReader, AStopRequestEndsALinkLossWaitAndKeepsTheCount)
 
 // ---- against the converter emulator -------------------------------------------------------
 
-class LiveConverter : public LinkTest {
+class LiveConverter : public LoggerOnLink {
 protected:
     void SetUp() override
     {
         TLogThread::CrcErrorCount = 0;
         converter = world.AddConverter(QStringLiteral("20:16:05:31:78:11"), QStringLiteral("TPS-BT"));
     }
-    void Connect()
-    {
-        link = MakeLink();
-        ASSERT_NE(link->GetPairedDevices(), nullptr);
-        link->CreateSocket(link->PairedDevices->at(0), platform::bt::SerialPortUuid, false)->Connect();
-        link->Connected = true;
-        link->StreamActive = true;
-        rxtx = std::make_unique<TRXTX>(nullptr, &bus, link.get());
-        logger = std::make_unique<TKveloLog>(nullptr, &bus, rxtx.get(), nullptr);
-        logger->InitCharts(nullptr, nullptr, nullptr, nullptr);
-        bus.AddListener(&values);
-    }
-    void TearDown() override
-    {
-        logger.reset();
-        EXPECT_TRUE(platform::WorkerThread::WaitAll(2000));
-    }
+    void Connect() { ConnectLogger(); }
     void Start(int32_t o2Type = 0)
     {
         LiveStartMessage start;
         start.O2SensorType = o2Type;
         bus.Broadcast(&start);
     }
-    bool WaitSamples(std::size_t n)
-    {
-        return testsupport::PumpUntil([&] { return logger->SampleCount() >= n; }, 10000);
-    }
-
-    testsupport::ScopedTimeScale fast{0.1};
-    FakeClock clock;
     std::shared_ptr<testsupport::ConverterEmulator> converter;
-    std::unique_ptr<TBTMethod> link;
-    std::unique_ptr<TRXTX> rxtx;
-    std::unique_ptr<TKveloLog> logger;
-    ValuesRecorder values;
 };
 
 TEST_F(LiveConverter, LiveDataStreamsIntoWholeSamplesAndTheDashboardGetsTheLatestEvery100ms)

@@ -36,10 +36,7 @@ struct LiveWindow : testsupport::WindowFixture {
     }
     void TearDown() override
     {
-        if (Form) {
-            Form->BtMethod->CancelTasks();
-            testsupport::PumpUntil([this] { return Form->BtMethod->WaitTasks(0); }, 10000);
-        }
+        EndLinkTasks();
         WindowFixture::TearDown();
         EXPECT_TRUE(platform::WorkerThread::WaitAll(3000)) << "no reader outlives the window";
         TBTMethod::ClearReceiveStore();

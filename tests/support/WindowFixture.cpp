@@ -1,5 +1,7 @@
 #include "support/WindowFixture.h"
 
+#include "support/LinkTestKit.h"
+
 #include "link/RXTX.h"
 #include "link/bluetooth/BTConfig.h"
 #include "platform/Dialogs.h"
@@ -71,20 +73,33 @@ void WindowFixture::RecreateWindow()
     CreateWindow();
 }
 
-void WindowFixture::Tap(QWidget* target)
+bool SendTap(QWidget* target)
 {
-    ASSERT_NE(target, nullptr);
     QWidget* window = target->window();
     const QPoint at = target->mapTo(window, target->rect().center());
     QWidget* hit = window->childAt(at);
-    ASSERT_NE(hit, nullptr) << "nothing to tap at the middle of " << target->objectName().toStdString();
+    if (!hit) return false;
     const QPointF local = hit->mapFrom(window, at);
     const QPointF global = window->mapToGlobal(at);
     QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(hit, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(hit, &release);
+    return true;
+}
+
+void WindowFixture::Tap(QWidget* target)
+{
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(SendTap(target)) << "nothing to tap at the middle of " << target->objectName().toStdString();
     ProcessEvents();
+}
+
+void WindowFixture::EndLinkTasks()
+{
+    if (!Form) return;
+    Form->BtMethod->CancelTasks();
+    EXPECT_TRUE(PumpUntil([this] { return Form->BtMethod->WaitTasks(0); }, 10000)) << "the link's tasks did not end";
 }
 
 QImage WindowFixture::Screen() const

@@ -16,6 +16,11 @@
 
 namespace testsupport {
 
+// A finger's tap on the middle of a component: pressed and released on whatever its window shows
+// there (a picture that takes no input lets the tap through to what lies below). False when
+// nothing there takes it.
+bool SendTap(QWidget* target);
+
 // How far (the largest channel difference) a colour seen on the screen lies from `top` drawn at
 // `opacity` over `below`.
 double BlendError(QColor seen, QColor top, double opacity, QColor below);
@@ -36,9 +41,11 @@ protected:
     void ConnectToConverter();
     // Destroys both windows as the program's end does.
     void DestroyWindows();
+    // Cancels the link's connection tasks and waits for them to end: a test that connected calls
+    // it before the window goes, so that no task outlives it.
+    void EndLinkTasks();
 
-    // A finger's tap on the middle of a component: pressed and released on whatever the window
-    // shows there (a picture that takes no input lets the tap through to what lies below).
+    // SendTap, then the events it leads to.
     void Tap(QWidget* target);
 
     // What the window shows now: its picture as the screen holds it, not a fresh rendering of
