@@ -33,9 +33,7 @@ struct BluetoothPage : testsupport::WindowFixture {
     }
     void TearDown() override
     {
-        EndLinkTasks();
-        WindowFixture::TearDown();
-        TBTMethod::ClearReceiveStore();
+        TearDownWithLink();
     }
 
     QStringList Played() const { return FakeMedia::Log().Played; }

@@ -429,12 +429,9 @@ protected:
     }
     void TearDown() override
     {
-        EndLinkTasks();
-        WindowFixture::TearDown();
-        EXPECT_TRUE(platform::WorkerThread::WaitAll(3000)) << "no reader outlives the window";
+        TearDownWithLink();
         bluez_.reset();
         platform::bt::testing::SetBusAddress({});
-        TBTMethod::ClearReceiveStore();
     }
     bool WaitSamples(std::size_t n) { return testsupport::PumpUntil([&] { return Form->Logger->SampleCount() >= n; }); }
 

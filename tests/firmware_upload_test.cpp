@@ -69,8 +69,7 @@ protected:
     void TearDown() override
     {
         if (Form) testsupport::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); });
-        WindowFixture::TearDown();
-        TBTMethod::ClearReceiveStore();
+        TearDownWithLink();
     }
 
     void Connect()

@@ -45,9 +45,7 @@ struct OnTheWire : testsupport::WindowFixture {
     }
     void TearDown() override
     {
-        WindowFixture::TearDown();
-        EXPECT_TRUE(platform::WorkerThread::WaitAll(3000)) << "no reader outlives the window";
-        TBTMethod::ClearReceiveStore();
+        TearDownWithLink();
     }
 
     void Press(int key, const QString& text)

@@ -36,10 +36,7 @@ struct LiveWindow : testsupport::WindowFixture {
     }
     void TearDown() override
     {
-        EndLinkTasks();
-        WindowFixture::TearDown();
-        EXPECT_TRUE(platform::WorkerThread::WaitAll(3000)) << "no reader outlives the window";
-        TBTMethod::ClearReceiveStore();
+        TearDownWithLink();
     }
 
     // Two taps on the Bluetooth button; the link comes up and the dashboard is shown.

@@ -59,8 +59,7 @@ protected:
     {
         // Nothing may still run against the window that goes away.
         testsupport::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); });
-        WindowFixture::TearDown();
-        TBTMethod::ClearReceiveStore();
+        TearDownWithLink();
         QLocale::setDefault(SavedLocale);
     }
 

@@ -33,8 +33,7 @@ protected:
     }
     void TearDown() override
     {
-        WindowFixture::TearDown();
-        TBTMethod::ClearReceiveStore();
+        TearDownWithLink();
     }
 
     testsupport::SimulatedBluetooth World;

@@ -43,8 +43,7 @@ protected:
 
     void TearDown() override
     {
-        WindowFixture::TearDown();
-        TBTMethod::ClearReceiveStore();
+        TearDownWithLink();
         QLocale::setDefault(QLocale());
     }
 

@@ -5,6 +5,7 @@
 #include "link/RXTX.h"
 #include "link/bluetooth/BTConfig.h"
 #include "platform/Dialogs.h"
+#include "platform/Tasks.h"
 #include "platform/Time.h"
 #include "settings/Table.h"
 #include "platform/Ui.h"
@@ -95,11 +96,16 @@ void WindowFixture::Tap(QWidget* target)
     ProcessEvents();
 }
 
-void WindowFixture::EndLinkTasks()
+void WindowFixture::TearDownWithLink()
 {
-    if (!Form) return;
-    Form->BtMethod->CancelTasks();
-    EXPECT_TRUE(PumpUntil([this] { return Form->BtMethod->WaitTasks(0); }, 10000)) << "the link's tasks did not end";
+    if (Form) {
+        Form->BtMethod->CancelTasks();
+        EXPECT_TRUE(PumpUntil([this] { return Form->BtMethod->WaitTasks(0); }, 10000))
+            << "the link's tasks did not end";
+    }
+    WindowFixture::TearDown();
+    EXPECT_TRUE(platform::WorkerThread::WaitAll(3000)) << "no reader outlives the window";
+    TBTMethod::ClearReceiveStore();
 }
 
 QImage WindowFixture::Screen() const

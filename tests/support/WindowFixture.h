@@ -41,9 +41,10 @@ protected:
     void ConnectToConverter();
     // Destroys both windows as the program's end does.
     void DestroyWindows();
-    // Cancels the link's connection tasks and waits for them to end: a test that connected calls
-    // it before the window goes, so that no task outlives it.
-    void EndLinkTasks();
+    // The teardown of a test that used the link: the link's connection tasks cancelled and ended,
+    // the window gone, no reader left running, and nothing of the link's received bytes kept for
+    // the next test.
+    void TearDownWithLink();
 
     // SendTap, then the events it leads to.
     void Tap(QWidget* target);
