@@ -327,20 +327,17 @@ void FakeBluez::Connect(const QDBusMessage& message, const FakeDevice& device)
 
 bool FakeBluez::RequestDisconnection(const QString& devicePath)
 {
-    RegisteredProfile profile;
-    {
-        std::lock_guard lock(mutex_);
-        const auto found = connectedProfiles_.find(devicePath);
-        if (found == connectedProfiles_.end()) return false;
-        profile = found->second;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(profile.owner, profile.path, QStringLiteral("org.bluez.Profile1"),
-                                                       QStringLiteral("RequestDisconnection"));
-    call.setArguments({QVariant::fromValue(QDBusObjectPath(devicePath))});
-    return QDBusConnection(connectionName_).call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+    return CallConnectedProfile(devicePath, QStringLiteral("RequestDisconnection"),
+                                {QVariant::fromValue(QDBusObjectPath(devicePath))}, false);
 }
 
 bool FakeBluez::Release(const QString& devicePath)
+{
+    return CallConnectedProfile(devicePath, QStringLiteral("Release"), {}, true);
+}
+
+bool FakeBluez::CallConnectedProfile(const QString& devicePath, const QString& method, const QVariantList& arguments,
+                                     bool withdraw)
 {
     RegisteredProfile profile;
     {
@@ -348,11 +345,13 @@ bool FakeBluez::Release(const QString& devicePath)
         const auto found = connectedProfiles_.find(devicePath);
         if (found == connectedProfiles_.end()) return false;
         profile = found->second;
-        for (auto& p : profiles_)
-            if (p.path == profile.path && p.owner == profile.owner) p.active = false;
+        if (withdraw)
+            for (auto& p : profiles_)
+                if (p.path == profile.path && p.owner == profile.owner) p.active = false;
     }
-    const QDBusMessage call = QDBusMessage::createMethodCall(profile.owner, profile.path,
-                                                             QStringLiteral("org.bluez.Profile1"), QStringLiteral("Release"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(profile.owner, profile.path, QStringLiteral("org.bluez.Profile1"), method);
+    call.setArguments(arguments);
     return QDBusConnection(connectionName_).call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
 }
 

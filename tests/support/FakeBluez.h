@@ -94,6 +94,10 @@ private:
     class Handler;
     bool Handle(const QDBusMessage& message);
     void Connect(const QDBusMessage& message, const FakeDevice& device);
+    // Calls `method` on the profile that holds the device's latest connection; `withdraw` marks
+    // the profile unregistered first.
+    bool CallConnectedProfile(const QString& devicePath, const QString& method, const QVariantList& arguments,
+                              bool withdraw);
 
     QString connectionName_;
     bool ok_ = false;
