@@ -54,19 +54,6 @@ double ThreadCpuMs() { return ClockMs(CLOCK_THREAD_CPUTIME_ID); }
 
 double ProcessCpuMs() { return ClockMs(CLOCK_PROCESS_CPUTIME_ID); }
 
-double ThreadsCpuMs(const char* name)
-{
-    double total = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly)) continue;
-        if (comm.readAll().trimmed() != QByteArray(name)) continue;
-        total += ClockMs(ThreadClock(tid.toLong()));
-    }
-    return total;
-}
-
 std::vector<long> ThreadIds(const char* name)
 {
     std::vector<long> ids;

@@ -16,8 +16,6 @@ namespace bench {
 double WallMs();        // steady clock
 double ThreadCpuMs();   // the calling thread's CPU time
 double ProcessCpuMs();  // the whole process's CPU time (ended threads included)
-// CPU time of the threads whose name (as /proc shows it) is `name`.
-double ThreadsCpuMs(const char* name);
 // The ids of the threads whose name is `name`, and of the calling thread.
 std::vector<long> ThreadIds(const char* name);
 long ThisThreadId();

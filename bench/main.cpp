@@ -356,9 +356,11 @@ void WakeupFloor()
         StopCounting();
         const double seconds = (WallMs() - w0) / 1000.0;
         const int64_t allocations = ThreadAllocations() - a0;
+        // Read while the reader runs: an ended thread has no counts left to read.
+        const int64_t uiSleeps = ThreadSleeps(ui) - u0, readerSleeps = ThreadSleeps(readers) - s0;
         finish();
         std::printf("COUNTED|floor|%.3f|%d|%d|%lld|%lld|%lld\n", seconds, ticks - t0, reads.load() - r0,
-                    static_cast<long long>(ThreadSleeps(ui) - u0), static_cast<long long>(ThreadSleeps(readers) - s0),
+                    static_cast<long long>(uiSleeps), static_cast<long long>(readerSleeps),
                     static_cast<long long>(allocations));
         return;
     }
