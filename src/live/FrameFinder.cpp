@@ -90,13 +90,14 @@ bool LiveFrameFinder::OnRhythm(int After) const
 const uint8_t* LiveFrameFinder::End()
 {
     const bool waiting = stage_ == Stage::Waiting;
-    if (waiting) std::memcpy(taken_[0].data(), buffer_.data(), F);
+    if (waiting) std::memcpy(taken_[0].data(), buffer_.data() + start_, F);
     Restart();
     return waiting ? taken_[0].data() : nullptr;
 }
 
 void LiveFrameFinder::Restart()
 {
+    start_ = 0;
     have_ = 0;
     at_ = 0;
     anchor_ = NoAnchor;
@@ -109,13 +110,17 @@ void LiveFrameFinder::Restart()
 void LiveFrameFinder::Take(int At)
 {
     anchor_ = -At;
-    std::memcpy(taken_[static_cast<std::size_t>(takenCount_++)].data(), buffer_.data() + At, F);
+    std::memcpy(taken_[static_cast<std::size_t>(takenCount_++)].data(), buffer_.data() + start_ + At, F);
 }
 
 void LiveFrameFinder::Drop(int Count, int PassedOver)
 {
-    std::memmove(buffer_.data(), buffer_.data() + Count, static_cast<std::size_t>(have_ - Count));
+    start_ += Count;
     have_ -= Count;
+    if (start_ + Capacity > BufferSize) {
+        std::memmove(buffer_.data(), buffer_.data() + start_, static_cast<std::size_t>(have_));
+        start_ = 0;
+    }
     if (anchor_ != NoAnchor) anchor_ += Count;
     dropped_ += PassedOver;
 }

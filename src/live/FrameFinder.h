@@ -31,7 +31,7 @@ class LiveFrameFinder {
 public:
     // The bytes the next step still needs at Space(); 0 when it can go on with what it holds.
     int Needed() const { return need_ > have_ ? need_ - have_ : 0; }
-    uint8_t* Space() { return buffer_.data() + have_; }
+    uint8_t* Space() { return buffer_.data() + start_ + have_; }
 
     // Examines what it holds once Needed() bytes have been put at Space(). Returns the number of
     // frames it takes (0 to 2), in stream order at Taken(0) and Taken(1) until the next call.
@@ -50,7 +50,7 @@ private:
     enum class Stage {
         First,       // the first window of a stream, not yet checked
         Next,        // the window right after the first frame, not yet checked
-        Waiting,     // buffer_ starts with a good window that waits for the one after it
+        Waiting,     // a good window at offset 0 waits for the one after it
         Skipping,    // ... whose next window was corrupted: the one after that decides
         Searching,   // sliding one byte at a time; the window at at_ is not yet checked
         Candidate,   // the window at at_ checks: so must the next one
@@ -60,9 +60,11 @@ private:
     // A held window waits until the windows that start up to this many bytes on are searched.
     static constexpr int HoldReach = LiveFrameSize + 1;
     static constexpr int Capacity = HoldReach + 3 * LiveFrameSize;
+    // What it holds moves back to the front of the buffer only once it reaches the end.
+    static constexpr int BufferSize = 16 * Capacity;
     static constexpr int NoAnchor = -1000000;
 
-    bool Checks(int At) const { return LiveFrameCrcOk(buffer_.data() + At); }
+    bool Checks(int At) const { return LiveFrameCrcOk(buffer_.data() + start_ + At); }
     // Whether a run found by sliding, starting After bytes after the last frame, may keep its
     // first window.
     bool OnRhythm(int After) const;
@@ -73,16 +75,17 @@ private:
     void Slide();
     void Go(Stage Next, int Need);
 
-    std::array<uint8_t, Capacity> buffer_{};
+    std::array<uint8_t, BufferSize> buffer_{};
+    int start_ = 0;  // what it holds: have_ bytes from start_ on
     int have_ = 0;
     int need_ = LiveFrameSize;
     Stage stage_ = Stage::First;
-    // The search goes on at offset at_. While anchored_, buffer_ starts with the window held,
+    // The search goes on at offset at_. While anchored_, what it holds starts with the window held,
     // and held_ while no window near it spoke against it.
     int at_ = 0;
     bool anchored_ = false;
     bool held_ = false;
-    // How far buffer_ starts after the last frame taken or held; NoAnchor before the first one.
+    // How far what it holds starts after the last frame taken or held; NoAnchor before the first.
     int anchor_ = NoAnchor;
     std::array<std::array<uint8_t, LiveFrameSize>, 2> taken_{};
     int takenCount_ = 0;
