@@ -510,18 +510,22 @@ TEST_F(LiveConverter, EveryGoodFrameOfAStreamWithCorruptedFramesIsKept)
     bus.Broadcast(&stop);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return logger->Thread->Ended.load(); }, 10000));
 
-    // The samples that are frames of the converter (a misaligned window may pass its CRC by
-    // chance, one in 256, and is then no frame of it).
-    const std::vector<int32_t> kept = logger->ReadChannels([](const TLogChannels& c) {
+    // Every sample is a frame of the converter: no misaligned window that passed its CRC by
+    // chance is among them.
+    std::size_t strangers = 0;
+    const std::vector<int32_t> kept = logger->ReadChannels([&strangers](const TLogChannels& c) {
         std::vector<int32_t> out;
         for (std::size_t i = 0; i < c.Samples(); ++i) {
             const int32_t n = c[RawChannel::Word0][i];
             if (c[RawChannel::TpsAngle][i] == n * 5 % 901 && c[RawChannel::O2Input][i] == 400 + n % 200 &&
                 c[RawChannel::Word7][i] == 7)
                 out.push_back(n);
+            else
+                ++strangers;
         }
         return out;
     });
+    EXPECT_EQ(strangers, 0u);
     ASSERT_GT(kept.size(), 100u);
     std::vector<int32_t> expected;
     for (int32_t n = kept.front(); n <= kept.back(); ++n)

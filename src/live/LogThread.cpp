@@ -129,7 +129,7 @@ void TLogThread::Execute()
             bool readFailed = false;
             try {
                 uint8_t unused[LiveFrameSize];
-                n = ReadBytes(unused, LiveFrameSize);  // the bytes that were under way at the start
+                n = ReadBytes(unused, LiveFrameSize);  // the bytes under way at the start are not used
             } catch (const platform::UiAbandoned&) {
                 throw;
             } catch (...) {
