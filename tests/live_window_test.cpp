@@ -186,6 +186,21 @@ TEST_F(LiveWindow, HotKeysActOnceInEitherCaseAlsoWhileAControlHasTheFocus)
     Press(Qt::Key_Up, QString(), box);
     EXPECT_EQ(Form->Corr_numbox->value(), 8);
     EXPECT_EQ(box->value(), pulsations) << "the window kept the arrow";
+
+    // A held Enter applies once, and its repeats go no further than the window either.
+    struct EnterCount : QObject {
+        int seen = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return) ++seen;
+            return false;
+        }
+    } enters;
+    box->installEventFilter(&enters);
+    Key(Qt::Key_Return, "\r", QEvent::KeyPress, true, box);
+    Key(Qt::Key_Return, "\r", QEvent::KeyPress, true, box);
+    box->removeEventFilter(&enters);
+    EXPECT_EQ(enters.seen, 0) << "a repeated Enter reached the focused box";
 }
 
 TEST_F(LiveWindow, TheMarkerIsHeldBySpaceOrByTheMouseAndMarksTheRecord)

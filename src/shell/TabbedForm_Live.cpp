@@ -67,7 +67,8 @@ bool Repeats(const QKeyEvent& event)
 // when the handler kept the key for itself (it goes no further).
 bool RouteKeyDown(TTabbedForm& F, const QKeyEvent& event)
 {
-    if (event.isAutoRepeat() && !Repeats(event)) return false;
+    // A held Enter applies once; its repeats are still the window's and go no further.
+    if (event.isAutoRepeat() && !Repeats(event)) return KeyCodeOf(event) == KeyEnter;
     bool kept = false;
     platform::GuardedCall([&] {
         const uint16_t code = KeyCodeOf(event);
