@@ -66,7 +66,7 @@ void TKveloLog::SaveLog(const QString& FileName)
     case Status::Saved: break;
     case Status::CannotReplace: platform::ShowMessage(CannotDeleteText); return;
     case Status::CannotCreate: platform::ShowMessage(NoPermissionText); return;
-    case Status::WriteFailed: platform::ShowMessage(saved.Error); return;
+    case Status::WriteFailed: platform::ShowMessage(platform::WriteFailedText(name, saved.Error)); return;
     }
     LogFileName = name;
 }

@@ -254,7 +254,8 @@ void SaveProgramState(const QString& FileName)
                                   .arg(QFileInfo(FileName).absoluteFilePath(), saved.Error));
         break;
     case Status::WriteFailed:
-        platform::ShowMessage(QStringLiteral("SaveLoadProgramState_Save_Error_2:\nStream write error"));
+        platform::ShowMessage(QStringLiteral("SaveLoadProgramState_Save_Error_2:\nStream write error\n\n") +
+                              platform::WriteFailedText(QFileInfo(FileName).absoluteFilePath(), saved.Error));
         break;
     }
 }
