@@ -121,8 +121,9 @@ protected:
 
 TEST(FirmwareImage, HexNumbersOfOneOrTwoDigitsUntilTheFirstThingThatIsNotOne)
 {
+    using namespace Qt::Literals::StringLiterals;
     const struct {
-        const char* text;
+        QByteArray text;
         const char* bytes;  // hex
         qint64 strayAt;     // the first character after the numbers that is not white space
     } cases[] = {
@@ -137,14 +138,22 @@ TEST(FirmwareImage, HexNumbersOfOneOrTwoDigitsUntilTheFirstThingThatIsNotOne)
         {"", "", -1},
         {"  \n", "", -1},
         {"xyz", "", 0},
+        // A DOS end-of-file byte and NUL padding may end the file; nothing else may follow them.
+        {"0001AA\x1A", "0001aa", -1},
+        {"0001AA\r\n\x1A", "0001aa", -1},
+        {"0001AA\0\0\0\0"_ba, "0001aa", -1},
+        {"0001AA\r\n\x1A\0\0 \n"_ba, "0001aa", -1},
+        {"0001AA\x1A" "01", "0001aa", 6},
+        {"0001AA\0\0 xyz"_ba, "0001aa", 6},
+        {"0001AA\0" "0001BB"_ba, "0001aa", 6},
     };
     for (const auto& c : cases) {
         QByteArray text(c.text);
         QBuffer file(&text);
         file.open(QIODevice::ReadOnly);
         const UpdateThread::Image image = UpdateThread::DecodeImage(file);
-        EXPECT_EQ(image.Bytes.toHex(), QByteArray(c.bytes)) << c.text;
-        EXPECT_EQ(image.StrayAt, c.strayAt) << c.text;
+        EXPECT_EQ(image.Bytes.toHex(), QByteArray(c.bytes)) << c.text.toHex(' ').toStdString();
+        EXPECT_EQ(image.StrayAt, c.strayAt) << c.text.toHex(' ').toStdString();
         EXPECT_FALSE(image.Oversized);
     }
 }

@@ -30,6 +30,9 @@ constexpr int kPauseAfterCommandMs = 300;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
+// What may end an image file after its last number besides white space.
+bool IsTrailingFiller(char c) { return c == '\x1A' || c == '\0'; }
+
 int HexValue(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -60,7 +63,12 @@ UpdateThread::Image UpdateThread::DecodeImage(QIODevice& File)
         while (have && IsBlank(c)) have = File.getChar(&c);
         if (!have) break;
         if (HexValue(c) < 0) {
-            decoded.StrayAt = File.pos() - 1;
+            const qint64 at = File.pos() - 1;
+            // A DOS end-of-file mark or NUL padding may close the text: the image is whole when
+            // only those and white space follow.
+            bool fillerOnly = IsTrailingFiller(c);
+            while (fillerOnly && File.getChar(&c)) fillerOnly = IsBlank(c) || IsTrailingFiller(c);
+            if (!fillerOnly) decoded.StrayAt = at;
             break;
         }
         int value = HexValue(c);
