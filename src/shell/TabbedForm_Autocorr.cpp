@@ -3,6 +3,7 @@
 // track bars, the correction setup panel, the dashboard chart's axes and the kick-down switch.
 #include "shell/TabbedForm.h"
 
+#include "link/RXTX.h"
 #include "live/KveloLog.h"
 #include "platform/Chart.h"
 #include "platform/NumberFormat.h"
@@ -51,6 +52,7 @@ void TTabbedForm::Corr_numboxChange(QObject*)
             SettingsTable->SendParamByte(static_cast<uint8_t>(b & 0xFF));
         }
     } catch (...) {
+        if (Rxtx) Rxtx->ReportQuietFailure(std::current_exception());  // a lost link is told
     }
 }
 
