@@ -127,7 +127,13 @@ void TTabbedForm::TrackBarMafNachChange(QObject* Sender)
     }
     Pulsations_lbl->setText(QStringLiteral("Pulsations=") +
                             QString::number(TrackBarMafKon->value() - TrackBarMafNach->value()));
-    SettingsTable->SetLiveCorrection(Truncated(Corr_numbox->value()), TrackBarMafNach->value(), TrackBarMafKon->value(), 2);
+    try {
+        SettingsTable->SetLiveCorrection(Truncated(Corr_numbox->value()), TrackBarMafNach->value(),
+                                         TrackBarMafKon->value(), 2);
+    } catch (...) {
+        if (!Rxtx) throw;
+        Rxtx->ReportPortError(std::current_exception());
+    }
 }
 
 void TTabbedForm::RadioButton1Change(QObject*)
