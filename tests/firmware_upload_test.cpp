@@ -16,8 +16,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 
 namespace {
@@ -354,14 +352,17 @@ TEST_F(FirmwareUpload, ALinkThatDropsMidwayEndsTheUploadAndFreesTheWindow)
     Upload(ImageFile(HexText(image, "")));
 
     // The second block's send fails: the upload ends there. That is no missing reply (which
-    // clears the link's flag and says the converter does not answer) and no silent end: the box
-    // says the upload broke off and must be run again, and the percent toast fades.
+    // says the converter does not answer) and no silent end: the box says the upload broke off
+    // on a lost link and must be run again, and the percent toast fades. The link counts as
+    // lost, as any link lost under a command: the window reconnects.
     EXPECT_EQ(Blocks(), QList<QByteArray>{Block(8, 0)});
     EXPECT_EQ(On, (QStringList{"0%", "25%"}));
     EXPECT_EQ(Off, QStringList{""});
     EXPECT_EQ(Dialogs.Messages(),
-              QStringList{UpdateThread::FailedText("Send failed: " + QString::fromLocal8Bit(std::strerror(EPIPE)))});
-    EXPECT_TRUE(Form->BtMethod->Connected);
+              QStringList{UpdateThread::FailedText(UpdateThread::LinkLostReason, UpdateThread::LinkLostReasonRu)});
+    EXPECT_FALSE(Form->BtMethod->Connected);
+    EXPECT_FALSE(Form->Rxtx->ConverterConnected);
+    EXPECT_TRUE(Form->TimerBT.Enabled());
     EXPECT_TRUE(Unlocked());
     EXPECT_TRUE(testsupport::PumpUntil([] { return platform::WorkerThread::RunningCount() == 0; }, 5000));
 }

@@ -14,8 +14,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QMouseEvent>
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -247,13 +245,13 @@ TEST_F(SettingsOnConverter, AFailedReadKeepsTheWordsTheBackupAndThePresetAndEnds
     testsupport::PumpFor(50);
     EXPECT_EQ(Applies().size(), 1);
 
-    // A dropped link: the exception's message, nothing else.
+    // A dropped link: a lost link, told as such, nothing else.
     Converter->SetFaults({});
     Converter->DropLink();
     Dialogs.Clear();
     Press(Form->DashReadTab_rect);
     ProcessEvents();
-    EXPECT_EQ(Dialogs.Messages(), QStringList{"Connection closed by the device"});
+    EXPECT_EQ(Dialogs.Messages(), QStringList{TRXTX::LinkLostText});
     EXPECT_EQ(Form->SettingsTable->SettingsBackup, Words(15, 42));
     EXPECT_EQ(Form->MsgText->text(), "");
 }
@@ -538,15 +536,17 @@ TEST_F(SettingsOnConverter, ADifferingReadBackReportsTheFirstDifferingWord)
     EXPECT_EQ(texts.last(), "Верификация/Verifying 33%") << "words after the differing one are not compared";
 }
 
-TEST_F(SettingsOnConverter, ALinkThatDropsDuringTheStoreGoesToTheExceptionDisplay)
+TEST_F(SettingsOnConverter, ALinkThatDropsDuringTheStoreIsALostLink)
 {
     Connect();
     RecordToasts([&](const QString& text) {
         if (text == "RAM 26%") Converter->DropLink();
     });
     StoreAndWait();
-    // The next byte's send fails, and its error is shown as it is.
-    EXPECT_EQ(Dialogs.Messages(), QStringList{"Send failed: " + QString::fromLocal8Bit(std::strerror(EPIPE))});
+    // The next byte's send fails: the link is lost, and the user is told so.
+    EXPECT_EQ(Dialogs.Messages(), QStringList{TRXTX::LinkLostText});
+    EXPECT_FALSE(Form->Rxtx->ConverterConnected);
+    EXPECT_FALSE(Form->BtMethod->Connected);
     EXPECT_EQ(Messages(), QStringList{""});
     EXPECT_FALSE(Form->SettingsTable->LinkJobRunning());
 }

@@ -128,11 +128,16 @@ QString UpdateThread::ImageProblem(const Image& Decoded)
     return QString();
 }
 
-QString UpdateThread::FailedText(const QString& Reason)
+const QString UpdateThread::LinkLostReason = QStringLiteral("the link to the converter is lost");
+const QString UpdateThread::LinkLostReasonRu = QStringLiteral("связь с конвертером потеряна");
+
+QString UpdateThread::FailedText(const QString& Reason) { return FailedText(Reason, Reason); }
+
+QString UpdateThread::FailedText(const QString& Reason, const QString& RussianReason)
 {
     return QStringLiteral("Firmware update failed: the upload broke off (") + Reason +
            QStringLiteral(").\nThe converter may be left without working firmware. Please run the update again.\n\n") +
-           QStringLiteral("Обновление прошивки не удалось: загрузка прервалась (") + Reason +
+           QStringLiteral("Обновление прошивки не удалось: загрузка прервалась (") + RussianReason +
            QStringLiteral(").\nКонвертер может остаться без рабочей прошивки. Пожалуйста, запустите обновление еще "
                           "раз.");
 }
@@ -147,11 +152,17 @@ void UpdateThread::Execute()
     } catch (...) {
         // A send or a receive failed (the link dropped) or anything else went wrong midway: the
         // converter may hold part of an image. The percent toast fades; the box says what to do.
-        const QString text = FailedText(platform::ExceptionMessage(std::current_exception()));
+        // A link lost under the upload is taken as any lost link (flags, reconnection), told in
+        // this box.
+        const std::exception_ptr error = std::current_exception();
+        const bool lost = TRXTX::IsLinkLost(error);
+        const QString text =
+            lost ? FailedText(LinkLostReason, LinkLostReasonRu) : FailedText(platform::ExceptionMessage(error));
         try {
-            UiStep([this, text] {
+            UiStep([this, text, lost] {
                 if (Hooks.ToastOff) Hooks.ToastOff(QString());
-                platform::ShowMessage(text);
+                if (lost) Link->ReportLinkLost(text);
+                else platform::ShowMessage(text);
             });
         } catch (...) {
         }

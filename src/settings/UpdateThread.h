@@ -73,6 +73,11 @@ public:
     static const QString SuccessText;
     // An upload that broke off midway (a send or a receive failed): it must be run again.
     static QString FailedText(const QString& Reason);
+    // The same with the reason in each language.
+    static QString FailedText(const QString& Reason, const QString& RussianReason);
+    // The reason of an upload whose link was lost under it.
+    static const QString LinkLostReason;
+    static const QString LinkLostReasonRu;
 
 protected:
     void Execute() override;

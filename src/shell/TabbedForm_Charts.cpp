@@ -167,8 +167,14 @@ void TTabbedForm::TabReset_aniFinish(platform::Animation& Sender)
     Sender.Stop();
     if (!SettingsTable->LinkFreeForCommand()) return;
     if (!shell::IsShown(Start_img)) StartStop_rectClick(findChild<QWidget*>(QStringLiteral("StartStop_rect")));
+    if (!Rxtx->ConverterConnected) return;  // the stop found the link lost and said so
     platform::Sleep(200);
-    Rxtx->Write(CmdReset);  // the converter restarts; no reply
+    try {
+        Rxtx->Write(CmdReset);  // the converter restarts; no reply
+    } catch (...) {
+        Rxtx->ReportPortError(std::current_exception());
+        return;
+    }
     platform::Sleep(200);
     SettingsTable->ReadFromConverter();
     SettingsTable->ClearTrained(TrackBarMafNach->minimum(), TrackBarMafKon->maximum());
