@@ -182,6 +182,27 @@ TEST_F(FirmwareUpload, SendsFiudThenEachBlockAsStoredWithThePercentBeforeEachAnd
     EXPECT_TRUE(Converter->Received().endsWith(image)) << "nothing follows the last block";
 }
 
+// The converter starts its loader after "fiud" and answers each block with its verdict and then
+// its prompt: the upload gives it the pause and the drains it needs, and waits no longer.
+TEST_F(FirmwareUpload, PausesAfterItsCommandAndDrainsBeforeEachBlockAndNoLonger)
+{
+    testsupport::ScopedTimeScale roomy{0.2};  // room for the upper bounds on a busy machine
+    Connect();
+    const QByteArray first = Block(3, '\x21');
+    const QByteArray second = Block(5, '\x42');
+    Upload(ImageFile(HexText(first + second, " ")));
+
+    EXPECT_EQ(Dialogs.Messages(), QStringList{UpdateThread::SuccessText});
+    EXPECT_EQ(Blocks(), (QList<QByteArray>{first, second}));
+    EXPECT_EQ(Converter->LostBytes(), 0);
+    const double start = Converter->QuietBeforeMs(first);
+    EXPECT_GE(start, 800) << "300 ms after the command, then the drain";
+    EXPECT_LT(start, 1300);
+    const double next = Converter->QuietBeforeMs(second);
+    EXPECT_GE(next, 500) << "the drain after the answer";
+    EXPECT_LT(next, 1000);
+}
+
 TEST_F(FirmwareUpload, ARefusedBlockGoesAgainUpToFourSendsThenTheUploadFails)
 {
     const struct {

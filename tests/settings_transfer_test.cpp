@@ -258,6 +258,31 @@ TEST_F(SettingsOnConverter, AFailedReadKeepsTheWordsTheBackupAndThePresetAndEnds
     EXPECT_EQ(Form->MsgText->text(), "");
 }
 
+// Each receive of the read waits 2000 ms: a reply that comes within them is taken, a later one
+// is not.
+TEST_F(SettingsOnConverter, TheReadTakesAReplyWithinTwoSecondsAndNoLater)
+{
+    Connect();
+    const struct {
+        const char* name;
+        int delayMs;
+        bool read;
+    } cases[] = {
+        {"1400 ms late", 1400, true},
+        {"2800 ms late", 2800, false},  // last: its reply comes after the case has ended
+    };
+    for (const auto& c : cases) {
+        ConverterEmulator::Faults faults;
+        faults.ReplyDelayMs = c.delayMs;
+        Converter->SetFaults(faults);
+        W() = Words(15, 7);
+        Dialogs.Clear();
+        EXPECT_EQ(Form->SettingsTable->ReadFromConverter(), c.read) << c.name;
+        EXPECT_EQ(W(), c.read ? StoredWords : Words(15, 7)) << c.name;
+        EXPECT_EQ(Dialogs.Messages(), c.read ? QStringList{} : QStringList{Table::UpdateFirmwareText}) << c.name;
+    }
+}
+
 // ---- the editor on the wire ---------------------------------------------------------------------
 
 struct EditorCase {
@@ -453,6 +478,47 @@ TEST_F(SettingsOnConverter, AReadOrASecondStoreDuringAStoreIsRefused)
     EXPECT_EQ(Messages(), QStringList{"OK"});
     EXPECT_EQ(Converter->CountOf("fiusfiuw"), 1);
     EXPECT_EQ(Converter->CountOf("fiusfiur"), 1);
+}
+
+// Each echo and each progress byte is waited for 1000 ms: a byte that comes within them is
+// taken, a later one is not.
+TEST_F(SettingsOnConverter, EchoesAndProgressBytesAreWaitedForOneSecondAndNoLonger)
+{
+    Connect();
+    W() = StoredWords;
+    RecordToasts();
+    const struct {
+        const char* name;
+        int lateEchoMs;       // the echo of byte 3 (word 1 low: 900 -> 132)
+        int progressPauseMs;  // before the first progress byte
+        QStringList boxes;
+        QString outcome;
+        QString waitEnd;  // the last text of the wait for the stored words
+    } cases[] = {
+        {"echo 700 ms late", 700, 0, {}, "OK", "EEPROM 107%"},
+        {"progress 700 ms late", 0, 700, {}, "OK", "EEPROM 107%"},
+        {"progress 1500 ms late", 0, 1500, {}, "OK", "EEPROM 0%"},  // the wait ends; the drain takes them
+        {"echo 1500 ms late", 1500, 0, {"Error! Coverter doesen't respond i=1 tx=132 rx=3"}, "Error", ""},  // last
+    };
+    for (const auto& c : cases) {
+        ConverterEmulator::Faults faults;
+        faults.LateEchoAt = 3;
+        faults.LateEchoMs = c.lateEchoMs;
+        faults.ProgressPauseMs = c.progressPauseMs;
+        Converter->SetFaults(faults);
+        Dialogs.Clear();
+        {
+            std::lock_guard lock(ToastMutex);
+            ProgressTexts.clear();
+            MessageTexts.clear();
+        }
+        StoreAndWait();
+        EXPECT_EQ(Dialogs.Messages(), c.boxes) << c.name;
+        EXPECT_EQ(Messages(), QStringList{c.outcome}) << c.name;
+        const QStringList texts = Progress();
+        const qsizetype readBack = texts.indexOf("EEPROM 12%");
+        EXPECT_EQ(readBack > 0 ? texts[readBack - 1] : QString(), c.waitEnd) << c.name;
+    }
 }
 
 struct EchoCase {
