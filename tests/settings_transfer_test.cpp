@@ -258,22 +258,25 @@ TEST_F(SettingsOnConverter, AFailedReadKeepsTheWordsTheBackupAndThePresetAndEnds
     EXPECT_EQ(Form->MsgText->text(), "");
 }
 
-// Each receive of the read waits 2000 ms: a reply that comes within them is taken, a later one
-// is not.
-TEST_F(SettingsOnConverter, TheReadTakesAReplyWithinTwoSecondsAndNoLater)
+// Each receive of the read waits 2000 ms: a whole reply that comes within them is taken, a later
+// one or one a byte short is not.
+TEST_F(SettingsOnConverter, TheReadTakesAWholeReplyWithinTwoSecondsAndNothingLessOrLater)
 {
     Connect();
     const struct {
         const char* name;
         int delayMs;
+        int replyBytes;
         bool read;
     } cases[] = {
-        {"1400 ms late", 1400, true},
-        {"2800 ms late", 2800, false},  // last: its reply comes after the case has ended
+        {"1400 ms late", 1400, -1, true},
+        {"one byte short", 0, 29, false},
+        {"2800 ms late", 2800, -1, false},  // last: its reply comes after the case has ended
     };
     for (const auto& c : cases) {
         ConverterEmulator::Faults faults;
         faults.ReplyDelayMs = c.delayMs;
+        faults.SettingsReplyBytes = c.replyBytes;
         Converter->SetFaults(faults);
         W() = Words(15, 7);
         Dialogs.Clear();
@@ -587,21 +590,35 @@ TEST_F(SettingsOnConverter, AShortReadBackReportsTheCountAndTheLinkAsNotRespondi
 TEST_F(SettingsOnConverter, ADifferingReadBackReportsTheFirstDifferingWord)
 {
     Connect();
-    W() = StoredWords;
-    Words other = StoredWords;
-    other[5] = 201;
-    other[9] = 1;
+    const struct {
+        const char* name;
+        std::map<int, int16_t> kept;  // words the converter keeps other than it was sent
+        QString box;
+        QString lastToast;  // words after the differing one are not compared
+    } cases[] = {
+        {"words 5 and 9", {{5, 201}, {9, 1}}, "Error i=5 Tab=200 buf=201", "Верификация/Verifying 33%"},
+        {"only the last word", {{14, -124}}, "Error i=14 Tab=-125 buf=-124", "Верификация/Verifying 93%"},
+    };
+    Words other;
     RecordToasts([&](const QString& text) {
-        // The converter keeps other words than it was sent.
         if (text == "EEPROM 0%") Converter->SetSettings(ToEmulator(other));
     });
-    StoreAndWait();
-    EXPECT_EQ(Dialogs.Messages(),
-              (QStringList{"Error i=5 Tab=200 buf=201", "VerificationError", TRXTX::VerificationErrorText}));
-    EXPECT_TRUE(Form->BtMethod->Connected);
-    EXPECT_EQ(Messages(), QStringList{""});
-    const QStringList texts = Progress();
-    EXPECT_EQ(texts.last(), "Верификация/Verifying 33%") << "words after the differing one are not compared";
+    for (const auto& c : cases) {
+        W() = StoredWords;
+        other = StoredWords;
+        for (const auto& [i, w] : c.kept) other[static_cast<size_t>(i)] = w;
+        Dialogs.Clear();
+        {
+            std::lock_guard lock(ToastMutex);
+            ProgressTexts.clear();
+            MessageTexts.clear();
+        }
+        StoreAndWait();
+        EXPECT_EQ(Dialogs.Messages(), (QStringList{c.box, "VerificationError", TRXTX::VerificationErrorText})) << c.name;
+        EXPECT_TRUE(Form->BtMethod->Connected) << c.name;
+        EXPECT_EQ(Messages(), QStringList{""}) << c.name;
+        EXPECT_EQ(Progress().last(), c.lastToast) << c.name;
+    }
 }
 
 TEST_F(SettingsOnConverter, ALinkThatDropsDuringTheStoreGoesToTheExceptionDisplay)
