@@ -489,13 +489,19 @@ TEST_F(LiveWindow, ClosingTheWindowDuringLiveDataStopsItAndEndsTheReader)
     EXPECT_FALSE(Form->BtMethod->StreamActive);
     EXPECT_TRUE(shell::IsShown(Form->Start_img));
     EXPECT_TRUE(Dialogs.Messages().isEmpty());
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return converter->CommandWords().size() >= 5; }));
-    EXPECT_EQ(converter->CommandWords().back(), "fius");
 
+    // The program ends with the window: the link goes with it, and the stop word must have
+    // reached the converter by then, which takes it a while.
     const auto start = std::chrono::steady_clock::now();
     DestroyWindows();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_TRUE(reader->Ended);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return converter->OpenConnections() == 0; }));
+    EXPECT_EQ(converter->CommandWords().back(), "fius");
+    EXPECT_FALSE(converter->LeftStreaming()) << "the link went before the stop could reach the converter";
+    const double stopToEnd = converter->QuietBeforeCloseMs(converter->Connections() - 1);
+    EXPECT_GE(stopToEnd, 700) << "the close waits 500 ms after the stop, and 200 ms after saving its state";
+    EXPECT_LT(stopToEnd, 1500);
 }
 
 TEST_F(LiveWindow, ClosingTheWindowWhileTheReaderWaitsForALostLinkReturnsWithinABound)
