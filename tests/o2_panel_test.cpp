@@ -182,12 +182,12 @@ TEST_F(O2Panel, AFingerDrawnOverTheGridScrollsItAndATapSelectsThenEdits)
     finger.Press(start);
     finger.Lift(start);
     EXPECT_EQ(grid->currentIndex(), cell);
-    EXPECT_EQ(grid->selectionModel()->selectedIndexes(), QModelIndexList{cell});
+    EXPECT_EQ(grid->selectionModel()->selectedIndexes().size(), 1);
+    EXPECT_TRUE(grid->selectionModel()->isSelected(cell));
     EXPECT_FALSE(editing()) << "the first tap only selects";
     finger.Press(start);
     finger.Lift(start);
-    EXPECT_TRUE(testsupport::PumpUntil(editing, 5000))
-        << "a tap on the selected cell edits it";
+    EXPECT_TRUE(testsupport::PumpUntil(editing, 5000)) << "a tap on the selected cell edits it";
     EXPECT_EQ(grid->currentIndex(), cell);
     EXPECT_EQ(bar->value(), value) << "a tap scrolls nothing";
 }

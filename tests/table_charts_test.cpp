@@ -7,8 +7,8 @@
 
 #include <QAbstractButton>
 #include <QChart>
-#include <QFile>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLegend>
 #include <QLegendMarker>
