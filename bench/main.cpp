@@ -13,6 +13,7 @@
 #include "Instructions.h"
 
 #include "common/Kvelobroadcaster.h"
+#include "live/FrameFinder.h"
 #include "live/KveloLog.h"
 #include "live/LiveFrame.h"
 #include "live/LogThread.h"
@@ -39,6 +40,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <thread>
 
@@ -532,8 +534,8 @@ void OpenMemory()
                 .arg(RssKb() / 1024.0, 0, 'f', 1)});
 }
 
-// The reader's per-frame work (CRC check, decode, append) on a logger of its own; the heap it
-// keeps per sample over ten hours.
+// The reader's per-frame work (the frame finder's CRC checks, decode, append) on a logger of its
+// own; the heap it keeps per sample over ten hours.
 void Recording()
 {
     TKveloBroadcaster bus(nullptr);
@@ -547,17 +549,26 @@ void Recording()
         logger.ClearChannels();
         const int64_t base = HeapInUse();
         const double cpu0 = ThreadCpuMs();
+        LiveFrameFinder finder;
+        std::size_t taken = 0;
         for (std::size_t k = 0; k < kTenHours; ++k) {
-            const uint8_t* frame = frames[k & 0xFFFF].data();
-            if (!LiveFrameCrcOk(frame)) Fail(QStringLiteral("a frame with a wrong CRC"));
-            logger.AppendSample(TLogThread::FrameSample(frame, false));
+            // The transport reads each frame to where the finder wants it.
+            std::memcpy(finder.Space(), frames[k & 0xFFFF].data(), LiveFrameSize);
+            const int n = finder.Step();
+            for (int i = 0; i < n; ++i) logger.AppendSample(TLogThread::FrameSample(finder.Taken(i), false));
+            taken += static_cast<std::size_t>(n);
         }
+        if (const uint8_t* last = finder.End()) {
+            logger.AppendSample(TLogThread::FrameSample(last, false));
+            ++taken;
+        }
+        if (taken != kTenHours) Fail(QStringLiteral("a frame was not found"));
         rates.push_back(kTenHours / ((ThreadCpuMs() - cpu0) / 1000.0));
         held = HeapInUse() - base;
     }
     const auto [lo, hi] = std::minmax_element(rates.begin(), rates.end());
     Report({"decode_append_rate", Median(rates), "frames/s", Goal::AtLeast, 5e6,
-            QStringLiteral("CRC check, decode and append of %1 frames, median of 5 (%2 .. %3 million a second)")
+            QStringLiteral("finding, decode and append of %1 frames, median of 5 (%2 .. %3 million a second)")
                 .arg(kTenHours)
                 .arg(*lo / 1e6, 0, 'f', 2)
                 .arg(*hi / 1e6, 0, 'f', 2)});

@@ -147,8 +147,8 @@ TEST_F(OnTheWire, RWhileLiveDataRunsStopsItResetsTheConverterAndReadsTheWordsAga
     Press(Qt::Key_S, "s");
     ASSERT_TRUE(testsupport::PumpUntil([&] { return Form->Logger->SampleCount() >= 5; }));
     converter->HoldFrames(true);
-    // The reader has taken every frame sent and waits for the next one.
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return LastFrameNumber() == converter->FramesSent() - 1; }));
+    // The reader has taken every frame sent but the last, which waits for the next one.
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return LastFrameNumber() == converter->FramesSent() - 2; }));
     ConverterEmulator::Words afterReset = StoredWords;
     afterReset[0] = 77;
     afterReset[14] = -3;

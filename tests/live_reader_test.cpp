@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -166,27 +167,47 @@ TEST_F(LiveReader, EighteenZeroBytesAndTheirCrcAreOneGoodSample)
 
 struct Corruption {
     const char* name;
-    std::function<QByteArray(QByteArray)> spoil;  // what becomes of frame 4
-    std::vector<int32_t> kept;                    // Word0 of the samples, frames 1 to 10
+    std::function<QByteArray(QByteArray)> spoil;  // what becomes of the spoilt frame
+    std::vector<int32_t> kept;                    // Word0 of the samples
+    uint16_t spoilt = 4;                          // of frames 1 to last
+    uint16_t last = 10;
 };
 
 TEST_F(LiveReader, ACorruptedStretchCostsOnlyTheFramesItTouches)
 {
-    const std::vector<int32_t> all{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     const std::vector<int32_t> withoutFour{1, 2, 3, 5, 6, 7, 8, 9, 10};
     const Corruption cases[] = {
-        {"wrong CRC byte", [](QByteArray f) { f[18] = static_cast<char>(f[18] ^ 0x40); return f; }, withoutFour},
+        {"wrong CRC byte",
+         [](QByteArray f) {
+             f[18] = static_cast<char>(f[18] ^ 0x40);
+             return f;
+         },
+         withoutFour},
         // A byte that is not read, yet covered by the CRC.
-        {"byte 16 flipped", [](QByteArray f) { f[16] = static_cast<char>(f[16] ^ 0x01); return f; }, withoutFour},
-        {"a stray byte before it", [](QByteArray f) { return QByteArray(1, '\x77') + f; }, all},
+        {"byte 16 flipped",
+         [](QByteArray f) {
+             f[16] = static_cast<char>(f[16] ^ 0x01);
+             return f;
+         },
+         withoutFour},
         {"its first byte lost", [](QByteArray f) { return f.mid(1); }, withoutFour},
         {"cut after ten bytes", [](QByteArray f) { return f.left(10); }, withoutFour},
+        // Frame 3 would pass as well, were it a window that held the stray byte: neither frame
+        // next to the byte is taken.
+        {"a stray byte before it", [](QByteArray f) { return QByteArray(1, '\x77') + f; }, {1, 2, 5, 6, 7, 8, 9, 10}},
+        // The window from the added byte on passes its CRC by chance (Word0 5152); the frames
+        // after it do not, so it is not taken, and neither is the frame after it lost.
+        {"a byte added in frame 2",
+         [](QByteArray f) { return f.left(2) + QByteArray(1, '\x20') + f.mid(2); },
+         {1, 3, 4, 5, 6},
+         2,
+         6},
     };
     for (const Corruption& c : cases) {
         SCOPED_TRACE(c.name);
         link->StreamActive = true;
         link->ResumeStreamRequest = false;
-        Start(Junk + Frames(1, 3) + c.spoil(Frame(4)) + Frames(5, 10));
+        Start(Junk + Frames(1, c.spoilt - 1) + c.spoil(Frame(c.spoilt)) + Frames(c.spoilt + 1, c.last));
         ASSERT_TRUE(WaitSamples(c.kept.size()));
         EXPECT_EQ(FirstWords(c.kept.size()), c.kept) << "the window finds the next frame within one frame";
         EXPECT_EQ(TLogThread::CrcErrorCount, 0);
@@ -229,7 +250,7 @@ TEST_F(LiveReader, FourThousandMismatchesInARowAreALostLinkButOneLessIsNot)
     const auto noise = [](int32_t n) { return QByteArray(n, '\x01'); };
     ASSERT_NE(Crc8(reinterpret_cast<const uint8_t*>(noise(18).constData()), 18), 0x01);
 
-    Start(Junk + noise(limit - 1) + Frame(5));
+    Start(Junk + noise(limit - 1) + Frames(5, 7));  // a frame found by sliding waits for two more
     ASSERT_TRUE(WaitSamples(1));
     EXPECT_EQ(FirstWords(1), std::vector<int32_t>{5});
     EXPECT_EQ(TLogThread::CrcErrorCount, 0);
@@ -250,27 +271,40 @@ TEST_F(LiveReader, FourThousandMismatchesInARowAreALostLinkButOneLessIsNot)
     EXPECT_EQ(TLogThread::CrcErrorCount, limit);
 }
 
+TEST_F(LiveReader, AConverterThatSendsOnlyRandomBytesIsALostLinkWithin5000BytesAndGivesNoSample)
+{
+    std::mt19937 random(17);
+    QByteArray noise(5000, '\0');
+    for (char& b : noise) b = static_cast<char>(random());
+    // Good frames after the noise would be found, were the link not lost before them.
+    Start(Junk + noise + Frames(1, 10));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
+    ASSERT_TRUE(WaitSamples(6));
+    EXPECT_EQ(Channel(LogChannel::Marker), std::vector<int32_t>(6, 50)) << "only the gap";
+    EXPECT_EQ(TLogThread::CrcErrorCount, TLogThread::CrcErrorLimit);
+}
+
 TEST_F(LiveReader, AShortReadLosesTheLinkOnceAndTheStreamResumesIntoTheSameRecord)
 {
-    Start(Junk + Frames(1, 3));
+    Start(Junk + Frames(1, 4));  // frame 4 waits for the next one until the stream goes quiet
     ASSERT_TRUE(WaitSamples(3));
     clock.Advance(100);
     ASSERT_EQ(values.Values.size(), 1u);
     EXPECT_EQ(values.Values.back().Raw[0], 3);
 
-    // Silence: the next read comes back short after its 2000 ms.
+    // Silence: the next read comes back short after its 2000 ms; the frame that waited is kept.
     ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
-    ASSERT_TRUE(WaitSamples(9));
+    ASSERT_TRUE(WaitSamples(10));
     EXPECT_FALSE(link->Connected);
     EXPECT_TRUE(link->ResumeStreamRequest);
     for (RawChannel c : {RawChannel::Word0, RawChannel::TpsAngle, RawChannel::Out2, RawChannel::Word7})
-        EXPECT_EQ(Channel(c)[8], 0);
-    EXPECT_EQ(Channel(LogChannel::Marker), (std::vector<int32_t>{0, 0, 0, 50, 50, 50, 50, 50, 50}));
+        EXPECT_EQ(Channel(c)[9], 0);
+    EXPECT_EQ(Channel(LogChannel::Marker), (std::vector<int32_t>{0, 0, 0, 0, 50, 50, 50, 50, 50, 50}));
     clock.Advance(300);
     EXPECT_EQ(values.Values.size(), 1u) << "no live values while a reconnection is pending";
     testsupport::PumpFor(300);
     EXPECT_EQ(recorder.Count(BusConnectionLost), 1) << "one loss, then it waits";
-    EXPECT_EQ(logger->SampleCount(), 9u);
+    EXPECT_EQ(logger->SampleCount(), 10u);
 
     // The handshake is done and the stream restarted.
     link->ResumeStreamRequest = false;
@@ -278,11 +312,11 @@ TEST_F(LiveReader, AShortReadLosesTheLinkOnceAndTheStreamResumesIntoTheSameRecor
     clock.Advance(100);
     ASSERT_EQ(values.Values.size(), 2u);
     EXPECT_EQ(values.Values.back().Raw[7], 0) << "the filler's zeros until the first new frame";
-    peer.Write(Frames(4, 6));
-    ASSERT_TRUE(WaitSamples(12));
-    EXPECT_EQ(Channel(RawChannel::Word0), (std::vector<int32_t>{1, 2, 3, 0, 0, 0, 0, 0, 0, 4, 5, 6}));
+    peer.Write(Frames(5, 8));
+    ASSERT_TRUE(WaitSamples(13));
+    EXPECT_EQ(FirstWords(13), (std::vector<int32_t>{1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 5, 6, 7}));
     clock.Advance(100);
-    EXPECT_EQ(values.Values.back().Raw[0], 6);
+    EXPECT_EQ(values.Values.back().Raw[0], 7);
     EXPECT_EQ(recorder.Count(BusLiveStop), 0);
 }
 
@@ -333,7 +367,7 @@ TEST_F(LiveReader, AFirstReadOfAFewBytesCarriesOnAndTheFirstCycleReadsThemAgain)
 
 TEST_F(LiveReader, AConverterThatGoesAwayUnderTheReadIsALostLinkNotAnError)
 {
-    Start(Junk + Frames(1, 2));
+    Start(Junk + Frames(1, 3));  // frame 3 waits for the next one
     ASSERT_TRUE(WaitSamples(2));
     peer.Close();
     ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }, 10000));
@@ -350,7 +384,7 @@ TEST_F(LiveReader, AConverterThatGoesAwayUnderTheReadIsALostLinkNotAnError)
 
 TEST_F(LiveReader, AReadOnASocketTheProgramClosedIsShownAndStopsLiveData)
 {
-    Start(Junk + Frames(1, 2));
+    Start(Junk + Frames(1, 3));  // frame 3 waits for the next one
     ASSERT_TRUE(WaitSamples(2));
     link->CloseSocket();
     ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.Count(BusLiveStop) == 1; }, 10000));

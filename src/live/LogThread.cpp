@@ -10,13 +10,11 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
 
 std::atomic<int32_t> TLogThread::CrcErrorCount{0};
-uint8_t TLogThread::FrameBuffer[LiveFrameSize] = {};
 BusMessage TLogThread::ConnectionLostRecord{BusConnectionLost};
 BusMessage TLogThread::LiveStopRecord{BusLiveStop};
 BusMessage* TLogThread::PendingMessage = nullptr;
@@ -75,12 +73,12 @@ bool TLogThread::TakePort()
 
 void TLogThread::FreePort() { Owner->Rxtx->PortIdle = true; }
 
-int32_t TLogThread::ReadBytes(int32_t Count)
+int32_t TLogThread::ReadBytes(uint8_t* To, int32_t Count)
 {
     try {
         // A stop ends the wait for the next frame at once: the converter went quiet after the stop
         // word, and a command that follows (a reset's re-read) waits for the port.
-        return Owner->Rxtx->Read(FrameBuffer + (LiveFrameSize - Count), Count, [this] { return StopSeen(); });
+        return Owner->Rxtx->Read(To, Count, [this] { return StopSeen(); });
     } catch (const platform::bt::BluetoothError&) {
         const auto socket = Owner->Rxtx->BtMethod->CurrentSocket();
         if (socket && socket->IsConnected()) return 0;  // the converter's end went away
@@ -130,7 +128,8 @@ void TLogThread::Execute()
             int32_t n = 0;
             bool readFailed = false;
             try {
-                n = ReadBytes(LiveFrameSize);  // the bytes that were under way at the start are not used
+                uint8_t unused[LiveFrameSize];
+                n = ReadBytes(unused, LiveFrameSize);  // the bytes that were under way at the start
             } catch (const platform::UiAbandoned&) {
                 throw;
             } catch (...) {
@@ -170,36 +169,41 @@ void TLogThread::Execute()
 void TLogThread::ReadFrame()
 {
     try {
-        if (!TakePort()) return;
-        // A window that slid on holds 18 bytes of the stream and takes one more.
-        const int32_t need = Sliding_ ? 1 : LiveFrameSize;
+        // The finder may hold enough to go on without a read.
+        const int32_t need = Finder_.Needed();
         int32_t n = 0;
-        try {
-            n = ReadBytes(need);
-        } catch (...) {
+        if (need > 0) {
+            if (!TakePort()) return;
+            try {
+                n = ReadBytes(Finder_.Space(), need);
+            } catch (...) {
+                FreePort();
+                throw;
+            }
             FreePort();
-            throw;
+            // Asked to stop while reading: the stream was stopped on purpose and is not a lost
+            // link, and what came is not the record's any more.
+            if (StopSeen()) return;
         }
-        FreePort();
-        // Asked to stop while reading: the stream was stopped on purpose and is not a lost link,
-        // and what came is not the record's any more.
-        if (StopSeen()) return;
 
         if (n != need || CrcErrorCount.load() >= CrcErrorLimit) {
-            Sliding_ = false;  // the stream starts afresh after the reconnection
+            // A stream that went quiet keeps the frame that waited only for the next one.
+            const uint8_t* last = n != need ? Finder_.End() : nullptr;
+            if (last) {
+                CrcErrorCount = 0;
+                Owner->AppendSample(FrameSample(last, Owner->MarkerPressed.load()));
+            }
+            Finder_.Restart();  // the stream starts afresh after the reconnection
             LinkLost();
             return;
         }
-        if (!LiveFrameCrcOk(FrameBuffer)) {
-            ++CrcErrorCount;
-            // One byte further on in the stream: the oldest byte goes, the other 18 stay.
-            std::memmove(FrameBuffer, FrameBuffer + 1, LiveFrameSize - 1);
-            Sliding_ = true;
+        const int taken = Finder_.Step();
+        if (taken == 0) {
+            CrcErrorCount += Finder_.Dropped();
             return;
         }
         CrcErrorCount = 0;
-        Sliding_ = false;
-        Owner->AppendSample(FrameSample(FrameBuffer, Owner->MarkerPressed.load()));
+        for (int i = 0; i < taken; ++i) Owner->AppendSample(FrameSample(Finder_.Taken(i), Owner->MarkerPressed.load()));
     } catch (const platform::WorkerStopped&) {
         throw;
     } catch (const platform::UiAbandoned&) {

@@ -1,15 +1,16 @@
 #pragma once
 // The frame reader: a worker thread that turns the converter's live stream into samples.
 //
-// It reads 19-byte live frames through the transport, checks each with its CRC-8, finds the
-// frame boundary again after corruption by sliding its window one byte at a time over the
-// stream (the 18 bytes it holds stay, one more is read), appends one sample per good frame to
-// the logger's channels and detects the loss of the link: it then marks the link for
-// reconnection, tells the main window (BusConnectionLost), marks the gap with six filler
-// samples and waits until the link is back or live data is stopped.
+// It reads the converter's 19-byte live frames through the transport and finds them in the
+// stream with their CRC-8 (live/FrameFinder.h): after corruption it slides over the stream one
+// byte at a time, and a window found so is taken only once the frames after it check as well. It
+// appends one sample per frame taken to the logger's channels and detects the loss of the link:
+// it then marks the link for reconnection, tells the main window (BusConnectionLost), marks the
+// gap with six filler samples and waits until the link is back or live data is stopped.
 //
 // Sliding over what it holds, the reader meets the next frame boundary within one frame after a
-// corrupted byte, so the good frames that follow a bad one are kept.
+// corrupted byte, so the good frames that follow a bad one are kept; a window that only happens
+// to pass its CRC is not.
 //
 // Threads: the body runs on its own thread ("LogThread") and frees itself when it ends. Bus
 // messages and message boxes are handed to the UI thread, and the reader waits for them; a step
@@ -21,10 +22,11 @@
 // logger's bounded wait then ends it). At most one reader reads: a new one first waits for the
 // one before it.
 
+#include "common/Kvelobroadcaster.h"
+#include "live/FrameFinder.h"
 #include "live/LiveFrame.h"
 #include "live/SampleChannel.h"
 #include "platform/Tasks.h"
-#include "common/Kvelobroadcaster.h"
 
 #include <QString>
 #include <atomic>
@@ -52,10 +54,10 @@ public:
     TKveloLog* Owner;
     int32_t O2SensorType;
 
-    // Consecutive CRC mismatches; one count for the whole program (a count that stands at the
-    // limit makes the next cycle a link loss, also after the next live start). Each mismatch
-    // moves the window on by one byte, so the limit is about the bytes of garbage that may pass
-    // without a good frame before the link counts as lost: some 4,000, four seconds of stream.
+    // The bytes of the stream passed over since the last frame taken; one count for the whole
+    // program (a count that stands at the limit makes the next cycle a link loss, also after the
+    // next live start). Some 4,000 bytes, four seconds of stream, without a frame taken are a
+    // lost link.
     static std::atomic<int32_t> CrcErrorCount;
     static constexpr int32_t CrcErrorLimit = 4000;
     static constexpr int FillerSamples = 6;
@@ -71,8 +73,9 @@ protected:
     void Execute() override;
 
 private:
-    // One cycle: one read (a whole frame, or the one byte that slides the window on), then a
-    // link-loss episode, a sample or a mismatch that slides the window by one byte.
+    // One cycle: one read of what the frame finder needs (a whole frame, or the one byte that
+    // slides the window on; nothing when it holds enough), then a link-loss episode or one step
+    // of the finder with a sample for each frame it takes.
     void ReadFrame();
     void LinkLost();
     // The hand-over of the pending bus message and of the pending error text. A reader asked to
@@ -94,21 +97,18 @@ private:
     // Waits until the transport is free and takes it; false when a stop came first.
     bool TakePort();
     void FreePort();
-    // TRXTX::Read of Count bytes to the end of the frame buffer. A link that dropped under the
-    // read (the peer went away) reads as nothing, like a silent one; a socket the program closed
-    // itself raises.
-    int32_t ReadBytes(int32_t Count);
+    // TRXTX::Read of Count bytes to To. A link that dropped under the read (the peer went away)
+    // reads as nothing, like a silent one; a socket the program closed itself raises.
+    int32_t ReadBytes(uint8_t* To, int32_t Count);
     // Waits a few milliseconds.
     static void Nap();
 
     std::shared_ptr<TLogThreadState> State_;
     std::shared_ptr<TLogThreadState> Previous_;
     bool Failed_ = false;
-    // The frame buffer holds the 18 bytes of a window that slid past a mismatch.
-    bool Sliding_ = false;
+    LiveFrameFinder Finder_;
 
     // One of each for the whole program: at most one reader reads at a time.
-    static uint8_t FrameBuffer[LiveFrameSize];
     static BusMessage ConnectionLostRecord;
     static BusMessage LiveStopRecord;
     static BusMessage* PendingMessage;
