@@ -366,8 +366,14 @@ TEST_F(SettingsOnConverter, AStoreSendsTheApplyThenEachByteAfterTheEchoOfThePrev
     StoreAndWait();
     // Each command waits for the converter to fall quiet: the noise before the store's word, the
     // progress bytes before the read-back.
-    EXPECT_GE(Converter->SilenceBeforeMs("fiusfiuw"), 500.0);
-    EXPECT_GE(Converter->SilenceBeforeMs("fiusfiur"), 500.0);
+    // Each drain ends once the line has been quiet for 500 ms, and no later: before the store's
+    // word, before its first data byte (the converter's ready reply is on the line), before the
+    // read-back.
+    const double beforeData = Converter->SilenceBeforeMs(Block(stored), 1);  // the 0th is the apply's
+    for (const double quiet : {Converter->SilenceBeforeMs("fiusfiuw"), beforeData, Converter->SilenceBeforeMs("fiusfiur")}) {
+        EXPECT_GE(quiet, 500.0);
+        EXPECT_LT(quiet, 1000.0);
+    }
 
     // The button's apply (no item was chosen yet), then the store and its read-back.
     const auto commands = Converter->Commands();
