@@ -8,10 +8,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-charts-dev qt6-multimedia-dev   # Widgets, Core, DBus, Charts, Multimedia
   libqt6opengl6-dev                                # Qt Charts' CMake package needs Qt6OpenGL
-  qt6-qpa-plugins                                  # the xcb window platform
+  libqt6gui6                                       # Qt's Gui with the X11 (xcb) window platform plugin
   libgl-dev                                        # Qt's Gui module asks for the OpenGL headers
-  googletest libgtest-dev                          # the unit and window tests
-  dbus-daemon                                      # private bus for the BlueZ backend test
   fonts-roboto fonts-dejavu-core                   # the toast's Roboto and a fallback
   espeak-ng lame                                   # the build speaks the prompts into mp3 files
   libqt6multimedia6                                # Qt's FFmpeg media backend (decodes mp3)
@@ -21,6 +19,8 @@ PACKAGES=(
 # Only the tests need these. The sound test starts a PulseAudio of its own; ./run.sh does not
 # install it, so a desktop whose sound server is PipeWire gets no second server from it.
 TEST_PACKAGES=(
+  googletest libgtest-dev                          # the unit and window tests
+  dbus-daemon                                      # private bus for the BlueZ backend test
   pulseaudio                                       # a private sound server with a null output
 )
 
@@ -36,14 +36,22 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
   SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "deps.sh: installing packages needs root or sudo, and neither is available here." >&2
+      echo "deps.sh: missing packages: ${missing[*]}" >&2
+      exit 1
+    fi
+    SUDO="sudo"
+  fi
+  echo "Installing: ${missing[*]}"
   if ! $SUDO apt-get update -qq; then
     echo "deps.sh: 'apt-get update' failed; cannot install: ${missing[*]}" >&2
     exit 1
   fi
-  if ! DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+  # sudo resets the environment, so the variable is set on its far side, through env.
+  if ! $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
     echo "deps.sh: 'apt-get install' failed for: ${missing[*]}" >&2
     exit 1
   fi

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <poll.h>
 #include <sys/socket.h>
@@ -122,6 +123,7 @@ protected:
 
     void TearDown() override
     {
+        platform::bt::testing::SetDescriptorTakenHook({});
         platform::bt::testing::SetBusAddress({});
         platform::testing::SetTimeScale(1.0);
     }
@@ -204,6 +206,8 @@ TEST_F(BluezBackendTest, ConnectedSocketCarriesBytesBothWays)
     EXPECT_EQ(profiles[0].options.value(QStringLiteral("Role")).toString(), QStringLiteral("client"));
     EXPECT_EQ(profiles[0].options.value(QStringLiteral("RequireAuthentication")), QVariant(false));
     EXPECT_EQ(profiles[0].options.value(QStringLiteral("RequireAuthorization")), QVariant(false));
+    // bluetoothd would otherwise connect the profile by itself whenever the converter shows up.
+    EXPECT_EQ(profiles[0].options.value(QStringLiteral("AutoConnect")), QVariant(false));
     EXPECT_TRUE(profiles[0].active);
 
     const int device = bluez.TakeDeviceEnd();
@@ -358,6 +362,86 @@ TEST_F(BluezBackendTest, CloseAbandonsAConnectUnderWay)
     EXPECT_EQ(Message(error), QStringLiteral("Connection cancelled"));
     EXPECT_FALSE(socket->IsConnected());
     EXPECT_FALSE(bluez.Profiles().at(0).active);
+}
+
+// bluetoothd's word while a connect is under way: while ConnectProfile waits, and in the moment
+// the descriptor has come but the socket does not use it yet. A Release ends a waiting connect at
+// once; a word that comes with the descriptor drops the new link as soon as the socket has it.
+struct WordDuringConnect {
+    const char* name;
+    bool release;       // Release, else RequestDisconnection
+    bool handedOver;    // said once the descriptor is taken, else while ConnectProfile waits
+    const char* error;  // the connect's failure; empty: it connects
+};
+
+TEST_F(BluezBackendTest, BluetoothdsWordDuringAConnectIsNotLost)
+{
+    platform::testing::SetTimeScale(1.0);  // the full 20 s connect timeout: a lost word would hang
+    const WordDuringConnect cases[] = {
+        {"Release while ConnectProfile waits", true, false,
+         "Connection to TPS-Converter (00:18:E4:35:03:3C) failed: the Bluetooth service withdrew the profile"},
+        {"RequestDisconnection with the descriptor", false, true, ""},
+        {"Release with the descriptor", true, true, ""},
+    };
+    for (const WordDuringConnect& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto devices = Devices();
+        devices[0].hold = !c.handedOver;
+        FakeBluez& bluez = StartBluez(devices);
+        const auto say = [&] {
+            return c.release ? bluez.Release(ConverterPath) : bluez.RequestDisconnection(ConverterPath);
+        };
+        std::atomic<int> saidWithDescriptor{-1};
+        platform::bt::testing::SetDescriptorTakenHook(
+            c.handedOver ? std::function<void()>([&] { saidWithDescriptor = say() ? 1 : 0; }) : std::function<void()>());
+        auto adapter = platform::bt::CreateBlueZAdapter();
+        auto socket =
+            adapter->CreateClientSocket(Find(*adapter, QStringLiteral("00:18:E4:35:03:3C")), SerialPortUuid, false);
+
+        const platform::Stopwatch watch = platform::Stopwatch::StartNew();
+        std::exception_ptr error;
+        std::thread connect([&] {
+            try {
+                socket->Connect();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        if (!c.handedOver) {
+            EXPECT_TRUE(bluez.WaitForCall(QStringLiteral("org.bluez.Device1.ConnectProfile"), 10000));
+            EXPECT_TRUE(say());
+        }
+        connect.join();
+        EXPECT_LT(watch.ElapsedMs(), 10000) << "ended by the word, not by the connect's timeout";
+        EXPECT_EQ(Message(error), QString::fromLatin1(c.error));
+        if (c.handedOver) {
+            EXPECT_EQ(saidWithDescriptor.load(), 1) << "bluetoothd's word was answered";
+        }
+
+        if (!error) {
+            // The link is dropped as the device's going away would drop it.
+            EXPECT_TRUE(socket->IsConnected());
+            EXPECT_EQ(Message(OnWorker([&] { socket->Receive(2000); })),
+                      QStringLiteral("Connection closed by the device"));
+            const int device = bluez.TakeDeviceEnd();
+            EXPECT_TRUE(SeesEnd(device));
+            ::close(device);
+            socket->Close();
+            if (!c.release) {
+                EXPECT_TRUE(bluez.WaitForCall(QStringLiteral("org.bluez.ProfileManager1.UnregisterProfile"), 5000));
+            }
+        } else {
+            EXPECT_FALSE(socket->IsConnected());
+        }
+        socket.reset();
+        adapter.reset();  // waits for bluetoothd's answers
+        EXPECT_FALSE(bluez.Profiles().at(0).active);
+        if (c.release) {
+            EXPECT_FALSE(bluez.Calls().contains(QStringLiteral("org.bluez.ProfileManager1.UnregisterProfile")))
+                << "a profile that bluetoothd withdrew is not unregistered";
+        }
+        platform::bt::testing::SetDescriptorTakenHook({});
+    }
 }
 
 TEST_F(BluezBackendTest, AdapterOffGivesNoListUntilSwitchedOn)

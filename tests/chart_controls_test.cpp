@@ -78,8 +78,23 @@ TEST_F(ChartControls, ALongTapTogglesTheFullScreenOfTheLogAndTablePages)
         Chart* chart;
         const char* top;
         const char* strip;
-    } cases[] = {{Form->TabItem3, Form->ChartLog, "LogTop_rect", "Rectangle9"},
-                 {Form->TabItem2, Form->TableChart, "TabTopRectangle", "Rectangle8"}};
+        Chart* lowest;  // the chart at the page's bottom
+    } cases[] = {{Form->TabItem3, Form->ChartLog, "LogTop_rect", "Rectangle9", Form->ChartO2},
+                 {Form->TabItem2, Form->TableChart, "TabTopRectangle", "Rectangle8", Form->TableChart}};
+    // The pixels of the window's bottom band, as high as the bottom bar, that differ from the
+    // lowest chart's own picture of that place.
+    const auto bandOffChart = [this](Chart* lowest) {
+        const QImage screen = Screen();
+        const QImage chart = lowest->grab().toImage();
+        const QPoint at = lowest->mapTo(Form, QPoint(0, 0));
+        int off = 0;
+        for (int y = Form->height() - Form->Rectangle18->height(); y < Form->height(); ++y)
+            for (int x = 0; x < Form->width(); ++x) {
+                const QPoint inChart(x - at.x(), y - at.y());
+                off += !chart.rect().contains(inChart) || chart.pixel(inChart) != screen.pixel(x, y);
+            }
+        return off;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.top);
         ShowPage(c.page);
@@ -91,6 +106,7 @@ TEST_F(ChartControls, ALongTapTogglesTheFullScreenOfTheLogAndTablePages)
         EXPECT_FALSE(shell::IsShown(strip));
         EXPECT_FALSE(shell::IsShown(Form->Rectangle18));
         EXPECT_GT(c.chart->height(), height) << "the chart takes the room of the bars";
+        EXPECT_EQ(bandOffChart(c.lowest), 0) << "the chart fills the bottom bar's band too";
         Gesture(c.chart, 999);  // another gesture changes nothing
         EXPECT_FALSE(shell::IsShown(top));
         Gesture(c.chart, Chart::LongTapGesture);
@@ -98,6 +114,7 @@ TEST_F(ChartControls, ALongTapTogglesTheFullScreenOfTheLogAndTablePages)
         EXPECT_TRUE(shell::IsShown(strip));
         EXPECT_TRUE(shell::IsShown(Form->Rectangle18));
         EXPECT_EQ(c.chart->height(), height);
+        EXPECT_EQ(c.lowest->mapTo(Form, QPoint(0, c.lowest->height())).y(), Form->Rectangle18->y());
     }
     // A double tap before any log data changes nothing visible.
     Gesture(Form->ChartLog, Chart::DoubleTapGesture);

@@ -101,7 +101,6 @@ TEST_F(EmulatorTest, TellsCommandsApartByTimingAndByTheirLengths)
     Command(QByteArray("fiug\x00\xFF", 6));
     Command("fiusfiug");
     Command("fiusfiuz");
-    Command("fiuk");
     Command(QByteArray("fiuc\x2C\x01", 6));
     Command("fiut" + QByteArray(15, '\x33'));
     // An apply carries 30, 1 or 2 bytes: its payload ends at a pause, after 30 bytes, or where
@@ -126,7 +125,6 @@ TEST_F(EmulatorTest, TellsCommandsApartByTimingAndByTheirLengths)
         {"fiug", QByteArray("\x00\xFF", 2)},
         {"fiusfiug", {}},
         {"fiusfiuz", {}},
-        {"fiuk", {}},
         {"fiuc", QByteArray("\x2C\x01", 2)},
         {"fiut", QByteArray(15, '\x33')},
         {"fiub", QByteArray(30, '\x05')},
@@ -147,6 +145,7 @@ TEST_F(EmulatorTest, TellsCommandsApartByTimingAndByTheirLengths)
 TEST_F(EmulatorTest, StoreEchoesEachByteThenReportsProgressAndKeepsTheWords)
 {
     Command("fiusfiuw");
+    EXPECT_EQ(ReceiveBytes(2, 500), "OK");  // ready for the bytes
     QByteArray block;
     for (int i = 0; i < 15; ++i) {
         const uint16_t w = static_cast<uint16_t>(i == 0 ? -125 : 10 * i);
@@ -175,6 +174,7 @@ TEST_F(EmulatorTest, StoreFaultsGiveAWrongOrAMissingEcho)
     faults.StoreProgressBytes = 0;
     converter.SetFaults(faults);
     Command("fiusfiuw");
+    EXPECT_EQ(ReceiveBytes(2, 500), "OK");
     socket->Send(QByteArray(1, '\x10'));
     EXPECT_EQ(ReceiveBytes(1, 1000), QByteArray(1, '\x10'));
     socket->Send(QByteArray(1, '\x11'));
@@ -231,17 +231,73 @@ TEST_F(EmulatorTest, AcknowledgesFirmwareBlocks)
     converter.SetFaults(faults);
     Command("fiud");
     const QByteArray block = QByteArray("\x00\x05", 2) + "ABCDE";
+    platform::Sleep(800);  // the loader starts
     socket->Send(block);
-    EXPECT_EQ(ReceiveBytes(1), QByteArray(1, '\xEE'));  // refused once
+    EXPECT_EQ(ReceiveBytes(2), "\xEE>");  // refused once; the prompt follows the verdict
     socket->Send(block);
-    EXPECT_EQ(ReceiveBytes(1), QByteArray(1, '\x11'));
+    EXPECT_EQ(ReceiveBytes(2), "\x11>");
     const QByteArray second = QByteArray("\x01\x00", 2) + QByteArray(256, '\x42');
     socket->Send(second);
-    EXPECT_EQ(ReceiveBytes(1), QByteArray(1, '\x11'));
+    EXPECT_EQ(ReceiveBytes(2), "\x11>");
     const auto commands = converter.Commands();
     ASSERT_EQ(commands.size(), 4u);
     EXPECT_EQ(commands[3].Word, "block");
     EXPECT_EQ(commands[3].Payload, second);
+    EXPECT_EQ(converter.LostBytes(), 0);
+}
+
+// The pauses the converter needs: what comes too soon after "fiud" (the loader starting) or
+// "fiuk" (a restart) is lost, and a block sent before the last one was answered is refused.
+TEST_F(EmulatorTest, LosesWhatComesTooSoonAfterTheLoaderStartsOrARestart)
+{
+    testsupport::ScopedTimeScale quicker{0.15};
+    const QByteArray block = QByteArray("\x00\x02", 2) + "AB";
+    const struct {
+        QByteArray word;
+        int pauseMs;
+        int lost;
+    } cases[] = {
+        {"fiud", 300, 4}, {"fiud", 800, 0}, {"fiuk", 200, 8}, {"fiuk", 700, 0},
+    };
+    for (const auto& c : cases) {
+        Connect();  // a new link: a session of its own
+        const int lost = converter.LostBytes();
+        Command(c.word);
+        platform::Sleep(c.pauseMs);
+        const QByteArray next = c.word == "fiud" ? block : QByteArray("fiusfiuv");
+        socket->Send(next);
+        const QByteArray reply = ReceiveBytes(2, 500);
+        EXPECT_EQ(converter.LostBytes() - lost, c.lost) << c.word.data() << " " << c.pauseMs;
+        EXPECT_EQ(reply.isEmpty(), c.lost > 0) << c.word.data() << " " << c.pauseMs;
+    }
+
+    // Late answers: a second block that comes before the first one's answer is refused.
+    auto faults = converter.GetFaults();
+    faults.ReplyDelayMs = 300;
+    converter.SetFaults(faults);
+    Command("fiud");
+    platform::Sleep(800);
+    socket->Send(block);
+    socket->Send(block);
+    EXPECT_EQ(ReceiveBytes(4, 1000), "\x11>\xEE>");
+}
+
+// A stop word needs 500 ms to reach the converter's processor: when the link goes sooner, the
+// converter streams on.
+TEST_F(EmulatorTest, AStopThatTheLinkCutsShortLeavesTheConverterStreaming)
+{
+    for (const int pauseMs : {700, 100}) {
+        Connect();
+        socket->Send("fiusfiul");
+        ASSERT_EQ(ReceiveBytes(19).size(), 19);
+        socket->Send("fius");
+        platform::Sleep(pauseMs);
+        const int connection = converter.Connections() - 1;
+        socket.reset();
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return converter.OpenConnections() == 0; }, 5000));
+        EXPECT_GE(converter.QuietBeforeCloseMs(connection), pauseMs);
+        EXPECT_EQ(converter.LeftStreaming(), pauseMs < 500) << pauseMs;
+    }
 }
 
 TEST_F(EmulatorTest, RefSwitchRestartsTheConverter)

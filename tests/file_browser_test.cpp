@@ -308,6 +308,22 @@ TEST_F(FileBrowser, FolderRowsCarryTheChevronAndRowsWithoutAPictureKeepTheTextCo
     EXPECT_GE(text.first(), list->iconSize().width());
 }
 
+TEST_F(FileBrowser, ALongFolderNameIsElidedBeforeItsChevron)
+{
+    ASSERT_TRUE(QDir(root).mkpath("data/a folder whose name is far too long for one row of the list"));
+    File_frm->ShowForOpen("log");
+    ProcessEvents();
+    QListWidget* list = File_frm->FilesListBox;
+    const RowPixels row = Row(list, "a folder whose name is far too long for one row of the list");
+    ASSERT_TRUE(row.rect.isValid());
+    const QList<int> chevron = row.Columns(QColor(0x9A, 0x9B, 0xA0), 12, list->viewport()->width() - 40);
+    ASSERT_FALSE(chevron.isEmpty());
+    const QList<int> text = row.Columns(QColor(0xF0, 0xF0, 0xF0), 40);
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_LT(text.last() + 4, chevron.first()) << "the name ends clear of the chevron";
+    EXPECT_GT(text.last(), chevron.first() - 40) << "and uses the room up to it";
+}
+
 TEST_F(FileBrowser, LongPathsAndNamesKeepTheirEndInSightInWholeCharacters)
 {
     const QString deep = "data/a folder with a rather long name/and one more folder/the current folder";

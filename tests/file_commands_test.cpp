@@ -1,13 +1,21 @@
 // The window's open and save commands: the dated names, the file browser in the right mode, and
-// the browser's answer reaching the settings files; save-all into the work folder.
+// the browser's answer reaching the settings files; save-all into the work folder; names that lead
+// to what is not a file.
+#include "link/RXTX.h"
+#include "link/bluetooth/BTConfig.h"
+#include "live/KveloLog.h"
 #include "settings/Table.h"
+#include "settings/UpdateThread.h"
 #include "shell/File.h"
+#include "support/LinkTestKit.h"
+#include "support/SimulatedBluetooth.h"
 #include "support/WindowFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <sys/stat.h>
 
 namespace {
 
@@ -132,6 +140,67 @@ TEST_F(FileCommands, TagsOutsideTheFourCommandsDoNothing)
     other.Tag = 9;
     Form->TabOpen_aniFinish(other);
     EXPECT_FALSE(File_frm->isVisible());
+}
+
+// A name typed into the browser can lead anywhere: to a folder, a device (directly or through a
+// link) or a pipe. Each kind of file the user opens refuses those before reading anything, so a
+// pipe without a writer does not block and /dev/zero does not fill the memory.
+struct OpenedNames : testsupport::WindowFixture {
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        TBTMethod::ClearReceiveStore();
+        Converter = World.AddConverter(QStringLiteral("20:16:05:31:78:11"), QStringLiteral("TPS-BT"));
+        CreateWindow();
+        ConnectToConverter();
+        Dialogs.Clear();
+    }
+    void TearDown() override { TearDownWithLink(); }
+
+    testsupport::SimulatedBluetooth World;
+    std::shared_ptr<testsupport::ConverterEmulator> Converter;
+};
+
+TEST_F(OpenedNames, WhatIsNotAPlainFileIsRefusedByEveryOpenBeforeAnythingIsRead)
+{
+    const QString folder = Dir.path() + "/folder";
+    const QString pipe = Dir.path() + "/pipe";
+    const QString zero = Dir.path() + "/zero";
+    const QString random = Dir.path() + "/random";
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("folder"));
+    ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    ASSERT_TRUE(QFile::link("/dev/urandom", random));
+
+    Form->SettingsTable->SetDefaults();
+    const Table::Words words = Form->SettingsTable->Settings;
+    for (const char* ext : {"log", "tab", "enc"}) {
+        // /dev/null first: a read of it ends at once, so a kind that does not look before it
+        // reads stops the test here rather than hang on the ones that never end.
+        for (const QString& name : {QStringLiteral("/dev/null"), QStringLiteral("/dev/zero"), zero, random, pipe,
+                                    folder}) {
+            const std::string what = std::string(ext) + " " + name.toStdString();
+            Dialogs.Clear();
+            FileChosenMessage chosen;
+            chosen.Save = false;
+            chosen.Ext = QString::fromLatin1(ext);
+            chosen.FileName = name;
+            Form->Broadcaster->Broadcast(&chosen);
+            ASSERT_TRUE(testsupport::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); })) << what;
+            ProcessEvents();
+            ASSERT_EQ(Dialogs.Messages().size(), 1) << what;
+            const QString message = Dialogs.Messages()[0];
+            if (chosen.Ext == "log")
+                ASSERT_EQ(message, TKveloLog::NotAFileText.arg(name)) << what;
+            else if (chosen.Ext == "tab")
+                ASSERT_TRUE(message.contains(name)) << what << ": " << message.toStdString();
+            else
+                ASSERT_EQ(message, UpdateThread::FileNotFoundText) << what;
+        }
+    }
+    EXPECT_EQ(Form->SettingsTable->Settings, words);
+    EXPECT_FALSE(Form->Logger->HasData);
+    EXPECT_EQ(Converter->CountOf("fiud"), 0);
 }
 
 }  // namespace

@@ -1,11 +1,22 @@
-// Whole-file saves: the new file takes the old one's place only once it is complete.
+// Whole-file saves: the new file takes the old one's place only once it is complete; a save the
+// system refuses part way keeps the old file and says why.
+#include "live/KveloLog.h"
 #include "platform/FileSave.h"
+#include "settings/Table.h"
+#include "shell/SaveLoadProgramState.h"
 #include "support/TestFiles.h"
+#include "support/WindowFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -49,6 +60,89 @@ TEST(FileSave, SavesWholeOrSaysWhichStepStoppedItAndLeavesWhatWasThere)
     EXPECT_EQ(FileBytes(path("plain")), "a plain file");
     EXPECT_EQ(FileBytes("/proc/version"), proc);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"new.bin", "old.bin", "plain"}))
+        << "no temporary file is left";
+}
+
+// A file-size limit makes the system refuse writes past it as a full disk does, with its own
+// reason ("File too large" where a disk says "No space left on device"), without a small disk to
+// mount. SIGXFSZ is ignored while it holds, so a refused write is an error, not the process's end.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        Set = getrlimit(RLIMIT_FSIZE, &previous_) == 0;
+        previousAction_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        Set = Set && previousAction_ != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousAction_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool Set = false;
+
+private:
+    rlimit previous_{};
+    void (*previousAction_)(int) = SIG_DFL;
+};
+
+struct SaveOnAFullDisk : testsupport::WindowFixture {
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        CreateWindow();
+    }
+};
+
+// Each of the program's saves, of a file smaller than Qt's 16 KiB write buffer and of one larger:
+// the limit lets part of the new file through, as a disk that fills up does.
+TEST_F(SaveOnAFullDisk, AWriteTheSystemRefusesKeepsTheOldFileAndTheMessageSaysWhy)
+{
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    const QString tab = Dir.filePath("words.tab");
+    const QString shortLog = Dir.filePath("short.log");
+    const QString longLog = Dir.filePath("long.log");
+    Form->SettingsTable->SetDefaults();
+    const struct {
+        const char* what;
+        QString file;
+        std::size_t samples;  // recorded before the save
+        rlim_t limit;
+        std::function<void()> save;
+    } cases[] = {
+        {"settings file, 15 bytes", tab, 0, 8, [&] { Form->SettingsTable->SaveToFile(tab, 1); }},
+        {"config.cfg, 3 KB", QFileInfo(ConfigFileName).absoluteFilePath(), 0, 1000,
+         [&] { SaveProgramState(ConfigFileName); }},
+        {"log of 20 records, 315 bytes", shortLog, 20, 100, [&] { Form->Logger->SaveLog(shortLog); }},
+        {"log of 5020 records, 75 KB", longLog, 5020, 65536, [&] { Form->Logger->SaveLog(longLog); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray old = QByteArray("the old ") + c.what;
+        testsupport::WriteFileBytes(c.file, old);
+        TLogSample sample;
+        while (Form->Logger->ReadChannels([](const TLogChannels& ch) { return ch[LogChannel::Converter].Size(); }) <
+               c.samples)
+            Form->Logger->AppendSample(sample);
+        Dialogs.Clear();
+        {
+            FileSizeLimit limit(c.limit);
+            ASSERT_TRUE(limit.Set);
+            c.save();
+        }
+        EXPECT_EQ(testsupport::FileBytes(c.file), old);
+        ASSERT_EQ(Dialogs.Messages().size(), 1);
+        const QString message = Dialogs.Messages()[0];
+        EXPECT_TRUE(message.contains(c.file + ": " + reason + ".")) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8("Не удалось записать ") + c.file)) << message.toStdString();
+    }
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"config.cfg", "long.log", "short.log", "words.tab"}))
         << "no temporary file is left";
 }
 

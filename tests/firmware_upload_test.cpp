@@ -16,8 +16,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 
 namespace {
@@ -121,8 +119,9 @@ protected:
 
 TEST(FirmwareImage, HexNumbersOfOneOrTwoDigitsUntilTheFirstThingThatIsNotOne)
 {
+    using namespace Qt::Literals::StringLiterals;
     const struct {
-        const char* text;
+        QByteArray text;
         const char* bytes;  // hex
         qint64 strayAt;     // the first character after the numbers that is not white space
     } cases[] = {
@@ -137,14 +136,22 @@ TEST(FirmwareImage, HexNumbersOfOneOrTwoDigitsUntilTheFirstThingThatIsNotOne)
         {"", "", -1},
         {"  \n", "", -1},
         {"xyz", "", 0},
+        // A DOS end-of-file byte and NUL padding may end the file; nothing else may follow them.
+        {"0001AA\x1A", "0001aa", -1},
+        {"0001AA\r\n\x1A", "0001aa", -1},
+        {"0001AA\0\0\0\0"_ba, "0001aa", -1},
+        {"0001AA\r\n\x1A\0\0 \n"_ba, "0001aa", -1},
+        {"0001AA\x1A" "01", "0001aa", 6},
+        {"0001AA\0\0 xyz"_ba, "0001aa", 6},
+        {"0001AA\0" "0001BB"_ba, "0001aa", 6},
     };
     for (const auto& c : cases) {
         QByteArray text(c.text);
         QBuffer file(&text);
         file.open(QIODevice::ReadOnly);
         const UpdateThread::Image image = UpdateThread::DecodeImage(file);
-        EXPECT_EQ(image.Bytes.toHex(), QByteArray(c.bytes)) << c.text;
-        EXPECT_EQ(image.StrayAt, c.strayAt) << c.text;
+        EXPECT_EQ(image.Bytes.toHex(), QByteArray(c.bytes)) << c.text.toHex(' ').toStdString();
+        EXPECT_EQ(image.StrayAt, c.strayAt) << c.text.toHex(' ').toStdString();
         EXPECT_FALSE(image.Oversized);
     }
 }
@@ -182,37 +189,69 @@ TEST_F(FirmwareUpload, SendsFiudThenEachBlockAsStoredWithThePercentBeforeEachAnd
     EXPECT_TRUE(Converter->Received().endsWith(image)) << "nothing follows the last block";
 }
 
+// The converter starts its loader after "fiud" and answers each block with its verdict and then
+// its prompt: the upload gives it the pause and the drains it needs, and waits no longer.
+TEST_F(FirmwareUpload, PausesAfterItsCommandAndDrainsBeforeEachBlockAndNoLonger)
+{
+    testsupport::ScopedTimeScale roomy{0.2};  // room for the upper bounds on a busy machine
+    Connect();
+    const QByteArray first = Block(3, '\x21');
+    const QByteArray second = Block(5, '\x42');
+    Upload(ImageFile(HexText(first + second, " ")));
+
+    EXPECT_EQ(Dialogs.Messages(), QStringList{UpdateThread::SuccessText});
+    EXPECT_EQ(Blocks(), (QList<QByteArray>{first, second}));
+    EXPECT_EQ(Converter->LostBytes(), 0);
+    const double start = Converter->QuietBeforeMs(first);
+    EXPECT_GE(start, 800) << "300 ms after the command, then the drain";
+    EXPECT_LT(start, 1300);
+    const double next = Converter->QuietBeforeMs(second);
+    EXPECT_GE(next, 500) << "the drain after the answer";
+    EXPECT_LT(next, 1000);
+}
+
 TEST_F(FirmwareUpload, ARefusedBlockGoesAgainUpToFourSendsThenTheUploadFails)
 {
+    const QByteArray first = Block(2, '\x01');
+    const QByteArray second = Block(3, '\x02');
     const struct {
-        int refusals;
-        int sends;
+        const char* name;
+        int refuseFirst;  // the first n sends of the upload are refused
+        int refuseEach;   // every block is refused n times, then accepted
+        QList<QByteArray> sends;
+        QStringList toasts;
         QString message;
         bool connected;
-    } cases[] = {{3, 5, UpdateThread::SuccessText, true}, {4, 4, UpdateThread::CrcErrorText, false}};
-    Connect();
+    } cases[] = {
+        {"the first block refused three times", 3, 0, {first, first, first, first, second},
+         {"0%", "0%", "0%", "0%", "44%"},  // 4 of 9 bytes
+         UpdateThread::SuccessText, true},
+        // Refusals of different blocks never add up: each acceptance starts the count again.
+        {"each block refused three times", 0, 3, {first, first, first, first, second, second, second, second},
+         {"0%", "0%", "0%", "0%", "44%", "44%", "44%", "44%"}, UpdateThread::SuccessText, true},
+        {"the first block refused four times", 4, 0, {first, first, first, first}, {"0%", "0%", "0%", "0%"},
+         UpdateThread::CrcErrorText, false},
+    };
     for (const auto& c : cases) {
-        auto faults = Converter->GetFaults();
-        faults.RefuseBlocks = c.refusals;
+        // A link of its own: the converter's loader counts from its start.
+        Converter->DropLink();
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return Converter->OpenConnections() == 0; }));
+        TBTMethod::ClearReceiveStore();
+        Connect();
+        ConverterEmulator::Faults faults;
+        faults.RefuseBlocks = c.refuseFirst;
+        faults.RefuseEachBlock = c.refuseEach;
         Converter->SetFaults(faults);
         On.clear();
         Dialogs.Clear();
-        const int before = static_cast<int>(Blocks().size());
+        const qsizetype before = Blocks().size();
         Form->BtMethod->Connected = true;
-        // A new session on the converter's side (it counts its refusals from there): the
-        // emulator ends a firmware session after 3 s of program time, and never before 1 s.
-        platform::Sleep(3500);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-        Upload(ImageFile(HexText(Block(2, '\x01') + Block(3, '\x02'), "")));
+        Upload(ImageFile(HexText(first + second, "")));
 
-        const QList<QByteArray> blocks = Blocks().mid(before);
-        EXPECT_EQ(blocks.size(), c.sends) << c.refusals;
-        EXPECT_EQ(blocks.count(Block(2, '\x01')), 4) << "the refused block goes again as it was";
-        QStringList expected(4, "0%");
-        if (c.sends == 5) expected << "44%";  // 4 of 9 bytes
-        EXPECT_EQ(On, expected) << c.refusals;
-        EXPECT_EQ(Dialogs.Messages(), QStringList{c.message}) << c.refusals;
-        EXPECT_EQ(bool(Form->BtMethod->Connected), c.connected) << c.refusals;
+        EXPECT_EQ(Blocks().mid(before), c.sends) << c.name;
+        EXPECT_EQ(On, c.toasts) << c.name;
+        EXPECT_EQ(Dialogs.Messages(), QStringList{c.message}) << c.name;
+        EXPECT_EQ(bool(Form->BtMethod->Connected), c.connected) << c.name;
         EXPECT_TRUE(Form->Rxtx->ConverterConnected) << "only the link's flag goes";
         EXPECT_TRUE(Unlocked());
     }
@@ -345,14 +384,17 @@ TEST_F(FirmwareUpload, ALinkThatDropsMidwayEndsTheUploadAndFreesTheWindow)
     Upload(ImageFile(HexText(image, "")));
 
     // The second block's send fails: the upload ends there. That is no missing reply (which
-    // clears the link's flag and says the converter does not answer) and no silent end: the box
-    // says the upload broke off and must be run again, and the percent toast fades.
+    // says the converter does not answer) and no silent end: the box says the upload broke off
+    // on a lost link and must be run again, and the percent toast fades. The link counts as
+    // lost, as any link lost under a command: the window reconnects.
     EXPECT_EQ(Blocks(), QList<QByteArray>{Block(8, 0)});
     EXPECT_EQ(On, (QStringList{"0%", "25%"}));
     EXPECT_EQ(Off, QStringList{""});
     EXPECT_EQ(Dialogs.Messages(),
-              QStringList{UpdateThread::FailedText("Send failed: " + QString::fromLocal8Bit(std::strerror(EPIPE)))});
-    EXPECT_TRUE(Form->BtMethod->Connected);
+              QStringList{UpdateThread::FailedText(UpdateThread::LinkLostReason, UpdateThread::LinkLostReasonRu)});
+    EXPECT_FALSE(Form->BtMethod->Connected);
+    EXPECT_FALSE(Form->Rxtx->ConverterConnected);
+    EXPECT_TRUE(Form->TimerBT.Enabled());
     EXPECT_TRUE(Unlocked());
     EXPECT_TRUE(testsupport::PumpUntil([] { return platform::WorkerThread::RunningCount() == 0; }, 5000));
 }

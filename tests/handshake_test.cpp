@@ -138,6 +138,7 @@ TEST_F(HandshakeTest, ADeviceThatNeverStopsSendingIsGivenUpForItsNextService)
     qint64 elapsed = 0;
     EXPECT_TRUE(Run(&elapsed));
     EXPECT_GE(elapsed, 5000);
+    EXPECT_LT(elapsed, 7000) << "given up after 5 s, then the next service answers at once";
     EXPECT_EQ(link->LogText, "\nTPS-BT" + SerialLine + TBTMethod::NoSilencePiece + OddSerialLine + Answered37);
     EXPECT_GT(converter->CountOf("fius"), 10);  // every byte was answered by a stop word
     EXPECT_EQ(converter->CountOf("fiusfiuv"), 0);

@@ -8,6 +8,7 @@
 #include "live/LogThread.h"
 #include "platform/Tasks.h"
 #include "platform/Time.h"
+#include "settings/Table.h"
 #include "support/LinkTestKit.h"
 #include "support/SimulatedBluetooth.h"
 #include "support/WindowFixture.h"
@@ -186,6 +187,21 @@ TEST_F(LiveWindow, HotKeysActOnceInEitherCaseAlsoWhileAControlHasTheFocus)
     Press(Qt::Key_Up, QString(), box);
     EXPECT_EQ(Form->Corr_numbox->value(), 8);
     EXPECT_EQ(box->value(), pulsations) << "the window kept the arrow";
+
+    // A held Enter applies once, and its repeats go no further than the window either.
+    struct EnterCount : QObject {
+        int seen = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return) ++seen;
+            return false;
+        }
+    } enters;
+    box->installEventFilter(&enters);
+    Key(Qt::Key_Return, "\r", QEvent::KeyPress, true, box);
+    Key(Qt::Key_Return, "\r", QEvent::KeyPress, true, box);
+    box->removeEventFilter(&enters);
+    EXPECT_EQ(enters.seen, 0) << "a repeated Enter reached the focused box";
 }
 
 TEST_F(LiveWindow, TheMarkerIsHeldBySpaceOrByTheMouseAndMarksTheRecord)
@@ -369,6 +385,99 @@ TEST_F(LiveWindow, AStopBeforeTheReaderNoticesAStalledLinkHappensAndNoReconnecti
     EXPECT_FALSE(Running());
 }
 
+// A link that goes while nothing reads from it is found by the next command sent on it: whatever
+// sent it, the link counts as lost, as when the frame reader finds it so. The flags go, the
+// dashboard shows what really runs, the user reads why in both languages (no raw error of the
+// socket), and the window reconnects by itself; once the link is back the next command works.
+struct LostAtPress {
+    const char* name;
+    std::function<void()> before;  // brings the window to the press, the link still up
+    std::function<void()> press;
+    std::function<void()> after;   // the press's own end, once it is told
+};
+
+TEST_F(LiveWindow, ACommandOnALinkThatWentAwayIsALostLinkWhateverSentIt)
+{
+    std::shared_ptr<TLogThreadState> reader;
+    const auto animated = [this](QWidget* button) {
+        Tap(button);
+        Clock->Advance(400);  // the button's animation ends: the command goes out
+    };
+    const LostAtPress cases[] = {
+        {"start", [] {}, [this] { Tap(Form->StartStop_rect); }, [] {}},
+        {"stop, live data running and the reader between two frames",
+         [&] {
+             Press(Qt::Key_S, "s");
+             ASSERT_TRUE(WaitSamples(10));
+             reader = Form->Logger->Thread;
+             // Held off the link, the reader cannot find the loss before the stop does.
+             ASSERT_TRUE(testsupport::PumpUntil([&] {
+                 bool free = true;
+                 return Form->Rxtx->PortIdle.compare_exchange_strong(free, false);
+             }));
+         },
+         [this] { Tap(Form->StartStop_rect); },
+         [&] {
+             Form->Rxtx->PortIdle = true;
+             ASSERT_TRUE(testsupport::PumpUntil([&] { return reader->Ended.load(); }));
+         }},
+        {"read", [] {}, [&] { animated(Form->DashReadTab_rect); }, [] {}},
+        {"store", [] {}, [&] { animated(Form->DashWriteTab_rect); },
+         [this] { ASSERT_TRUE(testsupport::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); })); }},
+        // An apply that fails is dropped without a word, short of a lost link, told once.
+        {"two applies", [] {},
+         [this] {
+             Form->SettingsCombo->setCurrentIndex(1);
+             Form->SettingsCombo->setCurrentIndex(2);
+         },
+         [] {}},
+    };
+    Connect();
+    for (const LostAtPress& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        Dialogs.Clear();
+        losses = recorder.Count(BusConnectionLost);
+        connections = converter->Connections();
+
+        Refuse(true);  // the window's reconnection waits until the checks are made
+        converter->DropLink();
+        c.press();
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return !Dialogs.Messages().isEmpty(); }));
+        c.after();
+        EXPECT_EQ(Dialogs.Messages(), QStringList{TRXTX::LinkLostText});
+        EXPECT_FALSE(Form->Rxtx->ConverterConnected);
+        EXPECT_FALSE(Form->BtMethod->Connected);
+        EXPECT_FALSE(Form->BtMethod->StreamActive);
+        EXPECT_FALSE(Form->BtMethod->ResumeStreamRequest) << "no stream to resume";
+        EXPECT_FALSE(Running());
+        EXPECT_TRUE(shell::IsShown(Form->GStart_img));
+        for (QWidget* w : {static_cast<QWidget*>(Form->ReadTab_rect), static_cast<QWidget*>(Form->WriteTab_rect),
+                           static_cast<QWidget*>(Form->DashReadTab_rect),
+                           static_cast<QWidget*>(Form->DashWriteTab_rect), static_cast<QWidget*>(Form->ComboBoxO2)})
+            EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_FALSE(Form->Logger->LiveRunning());
+        EXPECT_EQ(recorder.Count(BusConnectionLost), losses + 1);
+        EXPECT_TRUE(Form->TimerBT.Enabled()) << "the window reconnects by itself";
+
+        // The link comes back without a tap, and a start works again.
+        Refuse(false);
+        ASSERT_TRUE(testsupport::PumpUntil([&] {
+            return converter->Connections() > connections && Form->Rxtx->ConverterConnected.load();
+        }));
+        Clock->Advance(1000);  // the link watch's tick and the read that a connection brings
+        testsupport::PumpFor(50);
+        EXPECT_FALSE(converter->Streaming());
+        Dialogs.Clear();
+        Press(Qt::Key_S, "s");
+        ASSERT_TRUE(WaitSamples(10));
+        EXPECT_TRUE(Running());
+        Press(Qt::Key_S, "s");
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return Form->Logger->Thread->Ended.load(); }));
+        EXPECT_EQ(Dialogs.Messages(), QStringList{}) << "the next start and stop went through";
+    }
+}
+
 TEST_F(LiveWindow, ClosingTheWindowDuringLiveDataStopsItAndEndsTheReader)
 {
     Connect();
@@ -380,13 +489,19 @@ TEST_F(LiveWindow, ClosingTheWindowDuringLiveDataStopsItAndEndsTheReader)
     EXPECT_FALSE(Form->BtMethod->StreamActive);
     EXPECT_TRUE(shell::IsShown(Form->Start_img));
     EXPECT_TRUE(Dialogs.Messages().isEmpty());
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return converter->CommandWords().size() >= 5; }));
-    EXPECT_EQ(converter->CommandWords().back(), "fius");
 
+    // The program ends with the window: the link goes with it, and the stop word must have
+    // reached the converter by then, which takes it a while.
     const auto start = std::chrono::steady_clock::now();
     DestroyWindows();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_TRUE(reader->Ended);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return converter->OpenConnections() == 0; }));
+    EXPECT_EQ(converter->CommandWords().back(), "fius");
+    EXPECT_FALSE(converter->LeftStreaming()) << "the link went before the stop could reach the converter";
+    const double stopToEnd = converter->QuietBeforeCloseMs(converter->Connections() - 1);
+    EXPECT_GE(stopToEnd, 700) << "the close waits 500 ms after the stop, and 200 ms after saving its state";
+    EXPECT_LT(stopToEnd, 1500);
 }
 
 TEST_F(LiveWindow, ClosingTheWindowWhileTheReaderWaitsForALostLinkReturnsWithinABound)

@@ -1,11 +1,18 @@
 // The O2 sensor panel: opening it, the fills of the reference grid by sensor type and by the fill
 // button, and the endless offset dial.
 #include "settings/TabGrid.h"
+#include "support/LinkTestKit.h"
 #include "support/WindowFixture.h"
 
+#include <QCoreApplication>
 #include <QDial>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
 
 namespace {
 
@@ -117,6 +124,72 @@ TEST_F(O2Panel, TheGridShowsItsCellsDuringAndAfterTheFade)
         Tap(Form->findChild<QPushButton*>("BtnOkClosesView"));
         ASSERT_FALSE(shell::IsShown(Form->Oxygen_Sensor_layout));
     }
+}
+
+// A finger on the grid: pressed, moved and lifted at points of the grid's frame (which stays
+// where it is while the grid scrolls in it), on whatever lies there.
+struct Finger {
+    QWidget* frame;
+    void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) const
+    {
+        const QPoint global = frame->mapToGlobal(at);
+        QWidget* hit = frame->childAt(at);
+        QWidget* target = hit ? hit : frame;
+        QMouseEvent e(type, target->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &e);
+    }
+    void Press(QPoint at) const { Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton); }
+    void Move(QPoint at) const { Send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton); }
+    void Lift(QPoint at) const { Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
+};
+
+TEST_F(O2Panel, AFingerDrawnOverTheGridScrollsItAndATapSelectsThenEdits)
+{
+    OpenPanel();
+    ASSERT_TRUE(shell::IsShown(Form->Oxygen_Sensor_layout));
+    QTableWidget* grid = Form->StringGrid2;
+    auto* scroll = Find<QScrollArea>("O2Grid_scroll");
+    const Finger finger{scroll->viewport()};
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_EQ(bar->value(), 0);
+    ASSERT_GT(bar->maximum(), 100);
+    grid->clearSelection();
+    const auto editing = [grid] {
+        const QLineEdit* editor = grid->viewport()->findChild<QLineEdit*>();
+        return editor && editor->isVisible();
+    };
+    const auto inFrame = [&](int row, int column) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, column));
+        return grid->viewport()->mapTo(scroll->viewport(), cell.center());
+    };
+
+    // A drag up: the grid follows the finger and flicks on after it is lifted; no cell is selected.
+    const QPoint start = inFrame(4, 3);
+    finger.Press(start);
+    for (int step = 1; step <= 8; ++step) finger.Move(start - QPoint(0, 12 * step));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return bar->value() > 0; }, 5000)) << "the grid follows the finger";
+    finger.Lift(start - QPoint(0, 96));
+    QScroller* scroller = QScroller::scroller(scroll->viewport());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return scroller->state() == QScroller::Inactive; }, 10000));
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(grid->selectedItems().isEmpty()) << "a drag selects no cell";
+    EXPECT_FALSE(editing());
+
+    // A tap selects the cell under it; a second tap on it edits it.
+    const int value = bar->value();
+    const QModelIndex cell = grid->indexAt(grid->viewport()->mapFrom(scroll->viewport(), start));
+    ASSERT_TRUE(cell.isValid());
+    finger.Press(start);
+    finger.Lift(start);
+    EXPECT_EQ(grid->currentIndex(), cell);
+    EXPECT_EQ(grid->selectionModel()->selectedIndexes().size(), 1);
+    EXPECT_TRUE(grid->selectionModel()->isSelected(cell));
+    EXPECT_FALSE(editing()) << "the first tap only selects";
+    finger.Press(start);
+    finger.Lift(start);
+    EXPECT_TRUE(testsupport::PumpUntil(editing, 5000)) << "a tap on the selected cell edits it";
+    EXPECT_EQ(grid->currentIndex(), cell);
+    EXPECT_EQ(bar->value(), value) << "a tap scrolls nothing";
 }
 
 TEST_F(O2Panel, TheSensorTypeFillsItsReferenceValueAndLeavesTheAxes)

@@ -1,6 +1,7 @@
 // The program's entry: the whole run, from the windows' creation through the event loop to the
 // end, whatever is still open when the main window closes.
 #include "platform/Dialogs.h"
+#include "platform/Time.h"
 #include "platform/Ui.h"
 #include "shell/File.h"
 #include "shell/MainApplication.h"
@@ -21,7 +22,8 @@ using Clock = std::chrono::steady_clock;
 struct ProgramEntry : testsupport::WindowFixture {
     // Runs the program's entry. Once its main window is shown, `open` opens what the case leaves
     // open and `close` closes the main window. A deadline ends every event loop should the entry
-    // not return by itself; the result tells whether it did.
+    // not return by itself; the result tells whether it did. The close and the end run at the
+    // program's own pace (its pauses unscaled), so that CloseToReturn is the time a user waits.
     struct Run {
         int Result = -1;
         bool Returned = false;
@@ -42,12 +44,15 @@ struct ProgramEntry : testsupport::WindowFixture {
             deadlinePassed = true;
             QCoreApplication::exit(1);
         });
-        // The close comes from whichever event loop runs once the case is ready.
+        // The close comes from whichever event loop runs once the case is ready. It is the
+        // window's own close, which a modal box does not hold back; the window manager's close
+        // of a window under a modal box is dropped by Qt and so never reaches the program.
         QTimer closer;
         closer.setInterval(5);
         QObject::connect(&closer, &QTimer::timeout, [&] {
             if (!ready) return;
             closer.stop();
+            platform::testing::SetTimeScale(1.0);
             closedAt = Clock::now();
             TabbedForm->close();
         });
@@ -65,7 +70,9 @@ struct ProgramEntry : testsupport::WindowFixture {
 
         char name[] = "tps-configurator";
         char* argv[] = {name, nullptr};
+        const double scale = platform::TimeScale();
         run.Result = ProgramMain(1, argv);
+        platform::testing::SetTimeScale(scale);
         run.Returned = !deadlinePassed;
         run.CloseToReturn = Clock::now() - closedAt;
         return run;
@@ -117,7 +124,7 @@ TEST_F(ProgramEntry, ClosingTheMainWindowEndsTheRunWhateverIsStillOpen)
 
         EXPECT_TRUE(run.Returned) << "the entry did not return after the close";
         EXPECT_EQ(run.Result, 0);
-        EXPECT_LT(run.CloseToReturn, std::chrono::seconds(10));
+        EXPECT_LT(run.CloseToReturn, std::chrono::seconds(1)) << "the program ends within a second of the close";
         EXPECT_EQ(TabbedForm, nullptr);
         EXPECT_EQ(File_frm, nullptr);
         EXPECT_TRUE(QFile::exists(ConfigFileName)) << "the close wrote the program state";

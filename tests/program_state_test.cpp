@@ -58,7 +58,7 @@ TEST_F(ProgramState, ASecondRunGetsBackWhatTheFirstStored)
     Control<QDoubleSpinBox>("O2Offset_numbox")->setValue(-25);
     shell::SetShown(Form->DashChart, true);
     Form->O2Grid->TpsMin = 12;
-    Form->O2Grid->TpsMax = 873;
+    Form->O2Grid->TpsMax = 243;
     Form->StringGrid2->item(0, 1)->setText("133");  // not the sensor's fill, which the choice brings
     Form->BtMethod->DeviceAddress = "00:11:22:AA:BB:CC";
     Form->WorkFolder = QString::fromUtf8("/home/тюнер/логиü");
@@ -76,9 +76,9 @@ TEST_F(ProgramState, ASecondRunGetsBackWhatTheFirstStored)
     EXPECT_EQ(Control<QDoubleSpinBox>("ForcedIdleRpm_nbox")->value(), 2500);
     EXPECT_EQ(Control<QDoubleSpinBox>("O2Offset_numbox")->value(), -25);
     EXPECT_TRUE(shell::IsShown(Form->DashChart));
-    EXPECT_EQ(Form->O2Grid->TpsMax, 873);
+    EXPECT_EQ(Form->O2Grid->TpsMax, 243);
     EXPECT_EQ(Control<QLabel>("TpsMin_lbl")->text(), "Min=12");
-    EXPECT_EQ(Control<QLabel>("TpsMax_lbl")->text(), "Max=873");
+    EXPECT_EQ(Control<QLabel>("TpsMax_lbl")->text(), "Max=243");
     EXPECT_EQ(Form->StringGrid2->item(0, 1)->text(), "133") << "the grid is read after the sensor choice fills it";
     EXPECT_EQ(Form->StringGrid2->item(1, 1)->text(), "147");
     EXPECT_EQ(Form->BtMethod->DeviceAddress, "00:11:22:AA:BB:CC");
@@ -110,32 +110,98 @@ TEST_F(ProgramState, AFileOneByteShortAppliesAllButTheMeterModeThenTheDefaults)
     EXPECT_EQ(Form->O2Grid->TpsMax, 255);
 }
 
-TEST_F(ProgramState, OddValuesLoadUnchangedAndTrailingBytesAreIgnored)
+TEST_F(ProgramState, TrailingBytesAreIgnored)
 {
     CreateWindow();
+    Form->MeterMode = 3;
     CloseWindow();
-    QByteArray bytes = Stored();
-    bytes[0] = 7;                       // no such language: shown as Russian, kept as it is
-    bytes[bytes.size() - 1] = 0;        // no such meter
-    bytes[34] = 2;                      // any non-zero shows the chart
-    bytes.append("trailing garbage");
-    Store(bytes);
+    Store(Stored() + "trailing garbage");
 
     RecreateWindow();
-    EXPECT_TRUE(Dialogs.Messages().isEmpty());
-    EXPECT_EQ(Form->LanguageCode, 7);
-    EXPECT_EQ(Form->Lang_txt->text(), "Ru");
-    EXPECT_EQ(Form->MeterMode, 0);
-    EXPECT_TRUE(shell::IsShown(Form->DashChart));
+    EXPECT_TRUE(Dialogs.Messages().isEmpty()) << Dialogs.Messages().join("|").toStdString();
+    EXPECT_EQ(Form->MeterMode, 3);
+}
+
+// A file of the right length whose values the program could not have written (random bytes, or
+// one field overwritten) is damaged like a cut one: kept as config.cfg.bad, the user told which
+// value, the start defaults in force, and nothing of it written back at the close.
+TEST_F(ProgramState, AValueTheProgramNeverWritesMakesTheFileDamaged)
+{
+    CreateWindow();
+    Form->O2Grid->TpsMin = 12;
+    Form->O2Grid->TpsMax = 243;
+    Form->MeterMode = 2;
     CloseWindow();
-    EXPECT_EQ(Stored()[0], 7) << "written back at close";
+    const QByteArray whole = Stored();
+    const qsizetype last = whole.size() - 1;
+    const auto with = [&](qsizetype at, const QByteArray& bytes) {
+        return QByteArray(whole).replace(at, bytes.size(), bytes);
+    };
+    const auto int32 = [](int32_t v) {
+        QByteArray b;
+        for (int i = 0; i < 4; ++i) b.append(static_cast<char>(static_cast<uint32_t>(v) >> (8 * i)));
+        return b;
+    };
+    QByteArray random(whole.size(), '\0');
+    uint32_t seed = 20240607;
+    for (char& b : random) b = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    const struct {
+        const char* damage;
+        QByteArray bytes;
+        const char* says;  // the value named in the message
+    } cases[] = {
+        {"random bytes", random, ""},
+        {"language 67", with(0, "\x43"), "language is 67, the program writes 0..1"},
+        {"an O2 sensor the list lacks", with(1, "\x04"), "O2 sensor type is 4, the program writes 0..3, 255"},
+        {"TPS units the list lacks", with(4, "\x02"), "TPS units is 2, the program writes 0..1, 255"},
+        {"a radio byte of 2", with(5, "\x02"), "airflow meter voltage falling is 2"},
+        {"pulsations above the box", with(6, int32(256)), "max. pulsations of MAF is 256, the program writes 0..255"},
+        {"forced idle RPM above the box", with(18, int32(6001)), "forced idle RPM is 6001, the program writes 0..6000"},
+        {"O2 offset below the box", with(30, int32(-256)), "O2 offset is -256, the program writes -255..255"},
+        {"a chart flag of 2", with(34, int32(2)), "dashboard chart shown is 2, the program writes 0..1"},
+        {"TpsMin 1,739,029,035", with(38, int32(1739029035)), "TPS range minimum is 1739029035"},
+        {"TpsMax below TpsMin", with(42, int32(11)), "TPS range maximum is 11, the program writes 12..255"},
+        {"an address that is none", with(3044, "UNKNOWN_ADDRES?"), "converter address is \"UNKNOWN_ADDRES?\""},
+        {"meter mode 147", with(last, "\x93"), "meter mode is 147, the program writes 1..6"},
+        {"meter mode 0", with(last, QByteArray(1, '\0')), "meter mode is 0"},
+    };
+    const QString copy = DamagedCopyName(ConfigFileName);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        ASSERT_EQ(c.bytes.size(), whole.size());
+        Store(c.bytes);
+        RecreateWindow();
+
+        ASSERT_EQ(Dialogs.Messages().size(), 1);
+        const QString message = Dialogs.Messages()[0];
+        EXPECT_TRUE(message.startsWith("SaveLoadProgramState_LoadError_2:\nValue out of range\n"))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("config.cfg is damaged (") + c.says)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8("config.cfg поврежден ("))) << message.toStdString();
+        EXPECT_TRUE(message.contains("kept in config.cfg.bad")) << message.toStdString();
+        EXPECT_EQ(Contents(copy), c.bytes);
+        EXPECT_EQ(Form->LanguageCode, 0);
+        EXPECT_EQ(Form->MeterMode, 1);
+        EXPECT_EQ(Find<QLabel>("TpsMin_lbl")->text(), "Min=0");
+        EXPECT_EQ(Find<QLabel>("TpsMax_lbl")->text(), "Max=255");
+        // No box was given a value it would have had to clamp.
+        EXPECT_EQ(Control<QDoubleSpinBox>("MafPulsations_nbox")->value(), 10);
+        EXPECT_EQ(Control<QDoubleSpinBox>("ForcedIdleRpm_nbox")->value(), 1500);
+        EXPECT_EQ(Control<QDoubleSpinBox>("O2Offset_numbox")->value(), 0);
+
+        CloseWindow();
+        const QByteArray written = Stored();
+        EXPECT_EQ(written.mid(0, 1), QByteArray(1, '\0'));
+        EXPECT_EQ(written.mid(38, 8), QByteArray::fromHex("00000000ff000000"));
+        EXPECT_EQ(written.right(1), "\x01");
+    }
 }
 
 TEST_F(ProgramState, ADamagedFileIsKeptBesideItBeforeTheCloseWritesItAnew)
 {
     CreateWindow();
     Form->O2Grid->TpsMin = 12;
-    Form->O2Grid->TpsMax = 873;
+    Form->O2Grid->TpsMax = 243;
     Form->MeterMode = 2;
     CloseWindow();
     const QByteArray whole = Stored();

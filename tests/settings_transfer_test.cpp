@@ -14,8 +14,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QMouseEvent>
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -247,15 +245,43 @@ TEST_F(SettingsOnConverter, AFailedReadKeepsTheWordsTheBackupAndThePresetAndEnds
     testsupport::PumpFor(50);
     EXPECT_EQ(Applies().size(), 1);
 
-    // A dropped link: the exception's message, nothing else.
+    // A dropped link: a lost link, told as such, nothing else.
     Converter->SetFaults({});
     Converter->DropLink();
     Dialogs.Clear();
     Press(Form->DashReadTab_rect);
     ProcessEvents();
-    EXPECT_EQ(Dialogs.Messages(), QStringList{"Connection closed by the device"});
+    EXPECT_EQ(Dialogs.Messages(), QStringList{TRXTX::LinkLostText});
     EXPECT_EQ(Form->SettingsTable->SettingsBackup, Words(15, 42));
     EXPECT_EQ(Form->MsgText->text(), "");
+}
+
+// Each receive of the read waits 2000 ms: a whole reply that comes within them is taken, a later
+// one or one a byte short is not.
+TEST_F(SettingsOnConverter, TheReadTakesAWholeReplyWithinTwoSecondsAndNothingLessOrLater)
+{
+    Connect();
+    const struct {
+        const char* name;
+        int delayMs;
+        int replyBytes;
+        bool read;
+    } cases[] = {
+        {"1400 ms late", 1400, -1, true},
+        {"one byte short", 0, 29, false},
+        {"2800 ms late", 2800, -1, false},  // last: its reply comes after the case has ended
+    };
+    for (const auto& c : cases) {
+        ConverterEmulator::Faults faults;
+        faults.ReplyDelayMs = c.delayMs;
+        faults.SettingsReplyBytes = c.replyBytes;
+        Converter->SetFaults(faults);
+        W() = Words(15, 7);
+        Dialogs.Clear();
+        EXPECT_EQ(Form->SettingsTable->ReadFromConverter(), c.read) << c.name;
+        EXPECT_EQ(W(), c.read ? StoredWords : Words(15, 7)) << c.name;
+        EXPECT_EQ(Dialogs.Messages(), c.read ? QStringList{} : QStringList{Table::UpdateFirmwareText}) << c.name;
+    }
 }
 
 // ---- the editor on the wire ---------------------------------------------------------------------
@@ -340,8 +366,14 @@ TEST_F(SettingsOnConverter, AStoreSendsTheApplyThenEachByteAfterTheEchoOfThePrev
     StoreAndWait();
     // Each command waits for the converter to fall quiet: the noise before the store's word, the
     // progress bytes before the read-back.
-    EXPECT_GE(Converter->SilenceBeforeMs("fiusfiuw"), 500.0);
-    EXPECT_GE(Converter->SilenceBeforeMs("fiusfiur"), 500.0);
+    // Each drain ends once the line has been quiet for 500 ms, and no later: before the store's
+    // word, before its first data byte (the converter's ready reply is on the line), before the
+    // read-back.
+    const double beforeData = Converter->SilenceBeforeMs(Block(stored), 1);  // the 0th is the apply's
+    for (const double quiet : {Converter->SilenceBeforeMs("fiusfiuw"), beforeData, Converter->SilenceBeforeMs("fiusfiur")}) {
+        EXPECT_GE(quiet, 500.0);
+        EXPECT_LT(quiet, 1000.0);
+    }
 
     // The button's apply (no item was chosen yet), then the store and its read-back.
     const auto commands = Converter->Commands();
@@ -455,6 +487,47 @@ TEST_F(SettingsOnConverter, AReadOrASecondStoreDuringAStoreIsRefused)
     EXPECT_EQ(Converter->CountOf("fiusfiur"), 1);
 }
 
+// Each echo and each progress byte is waited for 1000 ms: a byte that comes within them is
+// taken, a later one is not.
+TEST_F(SettingsOnConverter, EchoesAndProgressBytesAreWaitedForOneSecondAndNoLonger)
+{
+    Connect();
+    W() = StoredWords;
+    RecordToasts();
+    const struct {
+        const char* name;
+        int lateEchoMs;       // the echo of byte 3 (word 1 low: 900 -> 132)
+        int progressPauseMs;  // before the first progress byte
+        QStringList boxes;
+        QString outcome;
+        QString waitEnd;  // the last text of the wait for the stored words
+    } cases[] = {
+        {"echo 700 ms late", 700, 0, {}, "OK", "EEPROM 107%"},
+        {"progress 700 ms late", 0, 700, {}, "OK", "EEPROM 107%"},
+        {"progress 1500 ms late", 0, 1500, {}, "OK", "EEPROM 0%"},  // the wait ends; the drain takes them
+        {"echo 1500 ms late", 1500, 0, {"Error! Coverter doesen't respond i=1 tx=132 rx=3"}, "Error", ""},  // last
+    };
+    for (const auto& c : cases) {
+        ConverterEmulator::Faults faults;
+        faults.LateEchoAt = 3;
+        faults.LateEchoMs = c.lateEchoMs;
+        faults.ProgressPauseMs = c.progressPauseMs;
+        Converter->SetFaults(faults);
+        Dialogs.Clear();
+        {
+            std::lock_guard lock(ToastMutex);
+            ProgressTexts.clear();
+            MessageTexts.clear();
+        }
+        StoreAndWait();
+        EXPECT_EQ(Dialogs.Messages(), c.boxes) << c.name;
+        EXPECT_EQ(Messages(), QStringList{c.outcome}) << c.name;
+        const QStringList texts = Progress();
+        const qsizetype readBack = texts.indexOf("EEPROM 12%");
+        EXPECT_EQ(readBack > 0 ? texts[readBack - 1] : QString(), c.waitEnd) << c.name;
+    }
+}
+
 struct EchoCase {
     const char* name;
     int wrongAt;
@@ -521,32 +594,48 @@ TEST_F(SettingsOnConverter, AShortReadBackReportsTheCountAndTheLinkAsNotRespondi
 TEST_F(SettingsOnConverter, ADifferingReadBackReportsTheFirstDifferingWord)
 {
     Connect();
-    W() = StoredWords;
-    Words other = StoredWords;
-    other[5] = 201;
-    other[9] = 1;
+    const struct {
+        const char* name;
+        std::map<int, int16_t> kept;  // words the converter keeps other than it was sent
+        QString box;
+        QString lastToast;  // words after the differing one are not compared
+    } cases[] = {
+        {"words 5 and 9", {{5, 201}, {9, 1}}, "Error i=5 Tab=200 buf=201", "Верификация/Verifying 33%"},
+        {"only the last word", {{14, -124}}, "Error i=14 Tab=-125 buf=-124", "Верификация/Verifying 93%"},
+    };
+    Words other;
     RecordToasts([&](const QString& text) {
-        // The converter keeps other words than it was sent.
         if (text == "EEPROM 0%") Converter->SetSettings(ToEmulator(other));
     });
-    StoreAndWait();
-    EXPECT_EQ(Dialogs.Messages(),
-              (QStringList{"Error i=5 Tab=200 buf=201", "VerificationError", TRXTX::VerificationErrorText}));
-    EXPECT_TRUE(Form->BtMethod->Connected);
-    EXPECT_EQ(Messages(), QStringList{""});
-    const QStringList texts = Progress();
-    EXPECT_EQ(texts.last(), "Верификация/Verifying 33%") << "words after the differing one are not compared";
+    for (const auto& c : cases) {
+        W() = StoredWords;
+        other = StoredWords;
+        for (const auto& [i, w] : c.kept) other[static_cast<size_t>(i)] = w;
+        Dialogs.Clear();
+        {
+            std::lock_guard lock(ToastMutex);
+            ProgressTexts.clear();
+            MessageTexts.clear();
+        }
+        StoreAndWait();
+        EXPECT_EQ(Dialogs.Messages(), (QStringList{c.box, "VerificationError", TRXTX::VerificationErrorText})) << c.name;
+        EXPECT_TRUE(Form->BtMethod->Connected) << c.name;
+        EXPECT_EQ(Messages(), QStringList{""}) << c.name;
+        EXPECT_EQ(Progress().last(), c.lastToast) << c.name;
+    }
 }
 
-TEST_F(SettingsOnConverter, ALinkThatDropsDuringTheStoreGoesToTheExceptionDisplay)
+TEST_F(SettingsOnConverter, ALinkThatDropsDuringTheStoreIsALostLink)
 {
     Connect();
     RecordToasts([&](const QString& text) {
         if (text == "RAM 26%") Converter->DropLink();
     });
     StoreAndWait();
-    // The next byte's send fails, and its error is shown as it is.
-    EXPECT_EQ(Dialogs.Messages(), QStringList{"Send failed: " + QString::fromLocal8Bit(std::strerror(EPIPE))});
+    // The next byte's send fails: the link is lost, and the user is told so.
+    EXPECT_EQ(Dialogs.Messages(), QStringList{TRXTX::LinkLostText});
+    EXPECT_FALSE(Form->Rxtx->ConverterConnected);
+    EXPECT_FALSE(Form->BtMethod->Connected);
     EXPECT_EQ(Messages(), QStringList{""});
     EXPECT_FALSE(Form->SettingsTable->LinkJobRunning());
 }

@@ -7,7 +7,9 @@
 
 #include <QAbstractButton>
 #include <QChart>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QPushButton>
@@ -279,8 +281,9 @@ TEST_F(TablePage, TheParameterBoxesAreKeptTpsSmoothingFirst)
     EXPECT_EQ(Form->SettingsTable->ParamBoxes, boxes);
 }
 
-// DashChart lists its series in its legend by their titles (the inactive ones left out); the
-// other charts keep their legends hidden, their series' entries still named.
+// DashChart lists every one of its series in its legend by its title, the inactive ones too,
+// also after a series is switched off and on; the other charts keep their legends hidden, their
+// series' entries still named.
 TEST_F(TablePage, DashChartShowsALegendOfItsSeriesAndTheOtherChartsHideTheirs)
 {
     platform::Chart* dash = Form->DashChart;
@@ -288,14 +291,37 @@ TEST_F(TablePage, DashChartShowsALegendOfItsSeriesAndTheOtherChartsHideTheirs)
     EXPECT_TRUE(dash->chart()->legend()->isVisible());
     const QList<QLegendMarker*> markers = dash->chart()->legend()->markers();
     ASSERT_EQ(markers.size(), 9);
-    QStringList shown;
+    const auto shown = [&] {
+        QStringList labels;
+        for (QLegendMarker* marker : markers)
+            if (marker->isVisible()) labels << marker->label();
+        return labels;
+    };
+    const QStringList all = {"Tab1", "IATCorr", "ECTCorr", "Learned", "Beg", "End", "ConvOut", "IATCorr", "ECTCorr"};
     for (int i = 0; i < 9; ++i) {
         EXPECT_TRUE(dash->LegendEntryVisible(i));
         EXPECT_EQ(markers[i]->label(), dash->SeriesName(i));
-        EXPECT_EQ(markers[i]->isVisible(), dash->SeriesActive(i)) << i;
-        if (markers[i]->isVisible()) shown << markers[i]->label();
     }
-    EXPECT_EQ(shown, QStringList({"Tab1", "Learned", "Beg", "End", "ConvOut"}));
+    EXPECT_FALSE(dash->SeriesActive(1));
+    EXPECT_FALSE(dash->SeriesActive(8));
+    EXPECT_EQ(shown(), all);
+    // Each entry has a line of its own, wide enough for its whole title (seen with the chart
+    // shown on its page, the design hiding it and its frame).
+    Form->MTabControl->setCurrentWidget(Form->TabItem4);
+    shell::SetShown(dash->parentWidget(), true);
+    shell::SetShown(dash, true);
+    QCoreApplication::processEvents();
+    const QRectF legend = dash->chart()->legend()->geometry();
+    const QFontMetrics metrics(dash->chart()->legend()->font());
+    EXPECT_GE(legend.height(), 9 * metrics.height());
+    for (const QString& title : all) EXPECT_GE(legend.width(), metrics.horizontalAdvance(title)) << title.toStdString();
+    EXPECT_LE(legend.right(), dash->width()) << "in sight";
+    dash->SetSeriesActive(3, false);
+    dash->SetSeriesActive(1, true);
+    EXPECT_EQ(shown(), all);
+    dash->SetSeriesActive(3, true);
+    dash->SetSeriesActive(1, false);
+    EXPECT_EQ(shown(), all);
 
     for (platform::Chart* hidden : {Form->TableChart, Form->ChartLog, Form->ChartO2, Form->TracksChart}) {
         EXPECT_FALSE(hidden->LegendVisible()) << hidden->objectName().toStdString();

@@ -61,6 +61,11 @@ TEST_F(TableReset, ResetsTheConverterReadsTheWordsAgainAndClearsTheTrainedPoints
     const QList<QByteArray> words = Converter->CommandWords();
     ASSERT_GE(words.size(), 2);
     EXPECT_EQ(words.mid(words.size() - 2), (QList<QByteArray>{"fiuk", "fiusfiur"}));
+    // The converter restarts: the read waits for it, and no longer than its pause and a drain.
+    EXPECT_EQ(Converter->LostBytes(), 0);
+    const double restart = Converter->QuietBeforeMs("fiusfiur");
+    EXPECT_GE(restart, 700) << "200 ms after the reset, then the read's drain";
+    EXPECT_LT(restart, 1200);
     EXPECT_EQ(Form->SettingsTable->Settings[0], 100);
     EXPECT_EQ(Form->SettingsTable->Settings[14], 114);
     EXPECT_EQ(Form->SettingsTable->Learned, std::vector<int32_t>(256, 0));

@@ -439,8 +439,8 @@ TEST_F(TpsOnConverter, AFailedTableUploadIsReportedAndTheOthersRaise)
 }
 
 // A converter that closes the link while it is asked gives no reply: the switch goes off, as
-// for a silent one, and nothing is raised.
-TEST_F(TpsOnConverter, ALinkThatDropsAtTheQueryCountsAsNoReply)
+// for a silent one, and the link counts as lost, told as such.
+TEST_F(TpsOnConverter, ALinkThatDropsAtTheQueryCountsAsNoReplyAndALostLink)
 {
     Connect();
     auto faults = Converter->GetFaults();
@@ -456,7 +456,9 @@ TEST_F(TpsOnConverter, ALinkThatDropsAtTheQueryCountsAsNoReply)
     EXPECT_FALSE(Form->RefSwitch->isChecked());
     EXPECT_EQ(Form->Label8->Colour(), Red);
     EXPECT_EQ(Form->Label9->Colour(), Grey);
-    EXPECT_TRUE(Dialogs.Messages().isEmpty()) << Dialogs.Messages().join("|").toStdString();
+    EXPECT_EQ(Dialogs.Messages(), QStringList{TRXTX::LinkLostText});
+    EXPECT_FALSE(Form->Rxtx->ConverterConnected);
+    EXPECT_FALSE(Form->BtMethod->Connected);
 }
 
 // A store on its worker owns the link: the panel's exchanges are refused with the store's message;

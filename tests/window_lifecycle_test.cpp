@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QListWidget>
 #include <chrono>
+#include <new>
+#include <string_view>
 
 namespace {
 
@@ -150,6 +152,16 @@ TEST_F(WindowFixture, TheCloseTakesTheFileBrowserWithItAsIfItHadNeverBeenAsked)
 
 TEST_F(WindowFixture, AWindowWhoseCreationStoppedPartWayClosesWithAMessageAndKeepsTheStateFile)
 {
+    // A creation that throws before it makes `object`, once the link object exists.
+    const auto stopBefore = [this](const char* object) {
+        return [this, object] {
+            Form->BeforeCreating = [object](const char* made) {
+                if (std::string_view(made) == object) throw std::bad_alloc();
+            };
+            platform::GuardedCall([this] { Form->FormCreate(Form); });
+            EXPECT_NE(Form->BtMethod, nullptr) << "the link object was made";
+        };
+    };
     const struct {
         const char* stop;
         std::function<void()> create;
@@ -163,6 +175,8 @@ TEST_F(WindowFixture, AWindowWhoseCreationStoppedPartWayClosesWithAMessageAndKee
              platform::GuardedCall([this] { Form->FormCreate(Form); });
              platform::bt::testing::SetAdapterFactory({});
          }},
+        {"after the link object, at the transport", stopBefore("transport")},
+        {"at the data logger, the last object before the state is read", stopBefore("logger")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stop);

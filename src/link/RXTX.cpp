@@ -11,12 +11,39 @@ constexpr int32_t ReadTimeoutMs = 2000;
 constexpr int32_t EchoTimeoutMs = 1000;
 constexpr int32_t DrainTimeoutMs = 500;
 constexpr int32_t GiveUpLookMs = 50;
+
+// The socket is still open on this side: a failure on it means the link went away under us (a
+// socket the program closed itself, or none at all, is a fault of its own).
+bool LinkGone(const TBTMethod* Link)
+{
+    const auto socket = Link ? Link->CurrentSocket() : nullptr;
+    return socket && socket->IsConnected();
+}
+
+// Runs one exchange; a Bluetooth failure on a link that went away comes out as LinkLostError.
+template <typename Fn>
+auto Exchange(const TBTMethod* Link, Fn&& Step) -> decltype(Step())
+{
+    try {
+        return Step();
+    } catch (const LinkLostError&) {
+        throw;
+    } catch (const platform::bt::BluetoothError&) {
+        if (!LinkGone(Link)) throw;
+        throw LinkLostError();
+    }
+}
 }  // namespace
 
 const QString TRXTX::NoResponseText = QStringLiteral(
     "Converter doesn't respond. Please check supply voltage,COM port cable, Bluetooth adapter.\n\n"
     "Конвертер не отвечает. Проверьте наличие питания, кабель COM порта, адаптер Bluetooth\n\n\n");
+const QString TRXTX::LinkLostText = QStringLiteral(
+    "The link to the converter is lost: the command did not reach it.\n\n"
+    "Связь с конвертером потеряна: команда до него не дошла.");
 const QString TRXTX::VerificationErrorText = QStringLiteral("Verification error.\n\nОшибка верификации.\n\n\n");
+
+LinkLostError::LinkLostError() : platform::bt::BluetoothError(TRXTX::LinkLostText) {}
 
 TRXTX::TRXTX(QObject*, TKveloBroadcaster* Broadcaster_, TBTMethod* BtMethod_) : Broadcaster(Broadcaster_), BtMethod(BtMethod_)
 {
@@ -31,42 +58,100 @@ void TRXTX::Dispatch(BusMessage*) {}
 
 int32_t TRXTX::Write(const void* Buffer, int32_t Count)
 {
-    BtMethod->SendBuffer(Buffer, Count);
+    Exchange(BtMethod, [&] { BtMethod->SendBuffer(Buffer, Count); });
     return Count;
 }
 
 int32_t TRXTX::Write(QByteArrayView Bytes) { return Write(Bytes.data(), static_cast<int32_t>(Bytes.size())); }
 
-int32_t TRXTX::Read(void* Buffer, int32_t Count) { return BtMethod->ReadBuffer(Buffer, Count, ReadTimeoutMs); }
+int32_t TRXTX::Read(void* Buffer, int32_t Count)
+{
+    return Exchange(BtMethod, [&] { return BtMethod->ReadBuffer(Buffer, Count, ReadTimeoutMs); });
+}
 
 int32_t TRXTX::Read(void* Buffer, int32_t Count, const std::function<bool()>& GiveUp)
 {
     // Short receives that keep the unconsumed bytes in the store: the read as a whole ends when
     // Count bytes are there, or once ReadTimeoutMs pass without a new byte, as Read does.
-    platform::Stopwatch quiet;
-    int32_t have = 0;
-    for (;;) {
-        const int32_t n = BtMethod->ReadBuffer(Buffer, Count, GiveUpLookMs);
-        if (n == Count) return n;
-        if (n > have) {
-            have = n;
-            quiet.Start();
+    return Exchange(BtMethod, [&] {
+        platform::Stopwatch quiet;
+        int32_t have = 0;
+        for (;;) {
+            const int32_t n = BtMethod->ReadBuffer(Buffer, Count, GiveUpLookMs);
+            if (n == Count) return n;
+            if (n > have) {
+                have = n;
+                quiet.Start();
+            }
+            if (GiveUp() || quiet.ElapsedMs() >= ReadTimeoutMs) return n;
         }
-        if (GiveUp() || quiet.ElapsedMs() >= ReadTimeoutMs) return n;
-    }
+    });
 }
 
-int32_t TRXTX::ReadEcho(void* Buffer, int32_t Count) { return BtMethod->ReceiveOnce(Buffer, Count, EchoTimeoutMs); }
+int32_t TRXTX::ReadEcho(void* Buffer, int32_t Count)
+{
+    return Exchange(BtMethod, [&] { return BtMethod->ReceiveOnce(Buffer, Count, EchoTimeoutMs); });
+}
 
 void TRXTX::Drain()
 {
-    uint8_t scratch = 0;
-    while (BtMethod->ReadBuffer(&scratch, 1, DrainTimeoutMs) > 0) {
+    Exchange(BtMethod, [&] {
+        uint8_t scratch = 0;
+        while (BtMethod->ReadBuffer(&scratch, 1, DrainTimeoutMs) > 0) {
+        }
+    });
+}
+
+bool TRXTX::IsLinkLost(std::exception_ptr Error)
+{
+    try {
+        if (Error) std::rethrow_exception(Error);
+    } catch (const LinkLostError&) {
+        return true;
+    } catch (...) {
     }
+    return false;
+}
+
+bool TRXTX::MarkLinkLost()
+{
+    // Both flags go, whichever was set: the loss is news when either was.
+    const bool wasAddressable = ConverterConnected.exchange(false);
+    const bool wasConnected = BtMethod && BtMethod->Connected.exchange(false);
+    if (BtMethod && BtMethod->StreamActive.load()) BtMethod->ResumeStreamRequest = true;
+    return wasAddressable || wasConnected;
+}
+
+void TRXTX::ReportLinkLost(const QString& Text)
+{
+    const bool news = MarkLinkLost();
+    try {
+        platform::ui::Synchronize([&] {
+            // The box first: the reconnection's countdown comes up once the user has read why the
+            // command failed.
+            platform::ShowMessage(Text);
+            if (!news || !Broadcaster) return;
+            BusMessage lost{BusConnectionLost};
+            Broadcaster->Broadcast(&lost);
+        });
+    } catch (const platform::UiAbandoned&) {
+        // closing: nobody is left to see it, and nothing reconnects
+    }
+}
+
+void TRXTX::ReportQuietFailure(std::exception_ptr Error)
+{
+    if (!IsLinkLost(Error)) return;
+    // A loss told already (or a link taken down on purpose) is not told again.
+    if (ConverterConnected.load() || (BtMethod && BtMethod->Connected.load())) ReportLinkLost(LinkLostText);
 }
 
 void TRXTX::ReportPortError(std::exception_ptr Error)
 {
+    if (IsLinkLost(Error)) {
+        ReportLinkLost(LinkLostText);
+        return;
+    }
     try {
         platform::ui::Synchronize([&] { platform::ShowException(Error); });
     } catch (const platform::UiAbandoned&) {

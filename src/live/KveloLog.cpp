@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -91,21 +92,24 @@ void TKveloLog::StopLog()
     if (LiveTimer) LiveTimer->SetEnabled(false);
     if (Thread) Thread->StopRequested = true;  // harmless for a reader that has ended
     Stopped = true;
+    // The recording is over, whether the converter heard the stop or not (a link lost under
+    // it): what was recorded is drawn all the same, then the failure goes to the sender.
+    std::exception_ptr failed;
     try {
         Rxtx->Write(CmdStop);
     } catch (...) {
-        Recording = false;  // the recording is over, whether the converter heard it or not
-        throw;
+        failed = std::current_exception();
     }
     Recording = false;
-    if (!HasData) return;
-
-    // O2SM over samples 30 .. n - 21, as SmoothO2(30, n - 20) gives it: smoothed while recording.
-    const int32_t n = TakeLiveSmoothing();
-    WindowStart = 0;
-    WindowEnd = n - 20;
-    SetViewStep(n - 20);
-    DrawWindow(ViewStep);
+    if (HasData) {
+        // O2SM over samples 30 .. n - 21, as SmoothO2(30, n - 20) gives it: smoothed while recording.
+        const int32_t n = TakeLiveSmoothing();
+        WindowStart = 0;
+        WindowEnd = n - 20;
+        SetViewStep(n - 20);
+        DrawWindow(ViewStep);
+    }
+    if (failed) std::rethrow_exception(failed);
 }
 
 bool TKveloLog::LiveRunning() const { return !Stopped || (Thread && !Thread->Ended.load()); }

@@ -57,7 +57,7 @@ public:
     // failed drain or send raises to the sender of BusLiveStart.
     void StartLog(const LiveStartMessage& Message);
     // Stops the live timer and the reader, sends CmdStop, smooths O2 and draws the log charts.
-    // A failed send raises to the sender of BusLiveStop. The smoothing was done as the samples
+    // A failed send raises to the sender of BusLiveStop, once the charts are drawn. The smoothing was done as the samples
     // came, so the stop costs the same whatever the length of the recording.
     void StopLog();
     // Live data runs: from a live start until its stop and the end of its reader. Unlike the
@@ -158,6 +158,7 @@ public:
     static const QString NotALogText;
     static const QString CutLogText;  // %1: the records read
     static const QString CannotOpenText;  // %1: the file, %2: the reason
+    static const QString NotAFileText;    // %1: the name, which leads to a folder, device or pipe
     static const QString OpenWhileRecordingText;
     static const QString CannotDeleteText;
     static const QString NoPermissionText;

@@ -5,6 +5,7 @@
 #include "platform/FileSave.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 const QString TKveloLog::NotALogText = QStringLiteral(
@@ -16,6 +17,9 @@ const QString TKveloLog::CutLogText = QStringLiteral(
 const QString TKveloLog::CannotOpenText = QStringLiteral(
     "Can't open file %1\n%2\n\n"
     "Не удаётся открыть файл %1\n%2");
+const QString TKveloLog::NotAFileText = QStringLiteral(
+    "Can't open %1: it is not a file but a folder, a device or a pipe.\n\n"
+    "Не удаётся открыть %1: это не файл, а папка, устройство или канал.");
 const QString TKveloLog::OpenWhileRecordingText = QStringLiteral(
     "Please stop live data before opening a log.\n\n"
     "Остановите приём данных перед открытием журнала.");
@@ -62,7 +66,7 @@ void TKveloLog::SaveLog(const QString& FileName)
     case Status::Saved: break;
     case Status::CannotReplace: platform::ShowMessage(CannotDeleteText); return;
     case Status::CannotCreate: platform::ShowMessage(NoPermissionText); return;
-    case Status::WriteFailed: platform::ShowMessage(saved.Error); return;
+    case Status::WriteFailed: platform::ShowMessage(platform::WriteFailedText(name, saved.Error)); return;
     }
     LogFileName = name;
 }
@@ -72,6 +76,13 @@ void TKveloLog::OpenLog(const QString& FileName)
     // The reader fills the channels while live data runs: a file would be mixed into them.
     if (Recording) {
         platform::ShowMessage(OpenWhileRecordingText);
+        return;
+    }
+    // Only a plain file, looked at before it is opened: a pipe could block the open, and a
+    // device has no size to bound the read (/dev/zero never ends).
+    const QFileInfo info(FileName);
+    if (info.exists() && !info.isFile()) {
+        platform::ShowMessage(NotAFileText.arg(FileName));
         return;
     }
     QFile file(FileName);

@@ -67,13 +67,24 @@ constexpr auto WaitSlice = std::chrono::milliseconds(20);
 using InterfaceMap = QMap<QString, QVariantMap>;
 using ManagedObjects = QMap<QDBusObjectPath, InterfaceMap>;
 
-std::mutex g_addressMutex;
+std::mutex g_testingMutex;
 QString g_busAddress;  // empty: the system bus
+std::function<void()> g_descriptorTaken;  // empty: none
 
 QString BusAddress()
 {
-    std::lock_guard lock(g_addressMutex);
+    std::lock_guard lock(g_testingMutex);
     return g_busAddress;
+}
+
+void DescriptorTaken()
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(g_testingMutex);
+        hook = g_descriptorTaken;
+    }
+    if (hook) hook();
 }
 
 // A readable message for a D-Bus error reply.
@@ -557,6 +568,7 @@ private:
     int Open()
     {
         OpenedLink opened = OpenRfcomm(bus_, devicePath_, label_, service_, secure_, cancel_);
+        DescriptorTaken();
         std::unique_ptr<ProfileRegistration> previous;
         {
             std::lock_guard lock(profileMutex_);
@@ -718,8 +730,14 @@ std::unique_ptr<Adapter> CreateBlueZAdapter() { return std::make_unique<BluezAda
 namespace testing {
 void SetBusAddress(const QString& address)
 {
-    std::lock_guard lock(g_addressMutex);
+    std::lock_guard lock(g_testingMutex);
     g_busAddress = address;
+}
+
+void SetDescriptorTakenHook(std::function<void()> hook)
+{
+    std::lock_guard lock(g_testingMutex);
+    g_descriptorTaken = std::move(hook);
 }
 }  // namespace testing
 

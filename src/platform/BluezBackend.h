@@ -4,6 +4,7 @@
 #include "platform/Bluetooth.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace platform::bt {
@@ -16,6 +17,10 @@ namespace testing {
 // Points adapters created from now on at the bus with this D-Bus address (a private bus with a
 // stand-in org.bluez); an empty address restores the system bus. Only the tests call this.
 void SetBusAddress(const QString& address);
+// Runs on the connecting thread whenever a connect has taken the link's descriptor from
+// bluetoothd, before the socket starts to use it (so that a test can let bluetoothd speak in
+// between); empty: nothing runs. Only the tests call this.
+void SetDescriptorTakenHook(std::function<void()> hook);
 }  // namespace testing
 
 }  // namespace platform::bt

@@ -222,6 +222,8 @@ void Chart::SetLegendVisible(bool on)
     chart()->legend()->setVisible(on);
 }
 
+void Chart::SetLegendAtRight(bool on) { chart()->legend()->setAlignment(on ? Qt::AlignRight : Qt::AlignTop); }
+
 void Chart::SetLegendText(int index, const QString& text)
 {
     Series& s = series_.at(static_cast<size_t>(index));
@@ -244,12 +246,13 @@ void Chart::SetLegendEntryVisible(int index, bool on)
 
 bool Chart::LegendEntryVisible(int index) const { return series_.at(static_cast<size_t>(index)).legendEntry; }
 
-// The legend lists a series by its entry while the series is shown; an inactive one is left out.
+// The legend lists a series by its entry, whether the series is active or not. Qt Charts hides
+// the marker of a series that is hidden, so an inactive series' entry is shown again here.
 void Chart::ApplyLegendEntry(const Series& s)
 {
     for (QLegendMarker* marker : chart()->legend()->markers(s.line)) {
         if (!s.legendText.isNull()) marker->setLabel(s.legendText);
-        marker->setVisible(s.legendEntry && s.active);
+        marker->setVisible(s.legendEntry);
     }
 }
 

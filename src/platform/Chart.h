@@ -97,6 +97,9 @@ public:
     // series' name unless given). A chart shows its legend until told otherwise.
     void SetLegendVisible(bool on);
     bool LegendVisible() const { return legendVisible_; }
+    // The legend as a column at the plot's right, where a long list keeps its texts whole, in
+    // place of a row above the plot.
+    void SetLegendAtRight(bool on);
     void SetLegendText(int index, const QString& text);
     QString LegendText(int index) const;
     void SetLegendEntryVisible(int index, bool on);

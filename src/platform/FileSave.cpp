@@ -3,6 +3,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
 namespace platform {
 
 FileSaveResult SaveFileWhole(const QString& FileName, const QByteArray& Bytes)
@@ -22,19 +29,47 @@ FileSaveResult SaveFileInPieces(const QString& FileName,
         return {Status::CannotReplace, QStringLiteral("\"%1\" cannot be replaced.").arg(target.absoluteFilePath())};
 
     QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: each piece goes to the system at once, so a write it refuses fails where it
+    // happens, with its reason. Qt's own buffer would keep the last part until the commit, and
+    // the commit (Qt 6.4) reports success even when writing that part fails, putting a cut or
+    // empty file in the old one's place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         // The temporary file goes in the target's folder: a folder that takes no new file cannot
         // have its old one replaced either.
         return {exists ? Status::CannotReplace : Status::CannotCreate, file.errorString()};
     }
-    const bool written = Write([&file](const QByteArray& piece) { return file.write(piece) == piece.size(); });
-    if (!written) {
-        const QString reason = file.errorString();
+    const auto writeAll = [&file](const QByteArray& piece) {
+        // A disk that is nearly full takes part of a piece without a word; the write of the rest
+        // then fails with the system's reason.
+        for (qint64 done = 0; done < piece.size();) {
+            const qint64 n = file.write(piece.constData() + done, piece.size() - done);
+            if (n <= 0) return false;
+            done += n;
+        }
+        return true;
+    };
+    const auto failed = [&file](const QString& reason) {
         file.cancelWriting();
-        return {Status::WriteFailed, reason};
-    }
+        return FileSaveResult{Status::WriteFailed, reason};
+    };
+    if (!Write(writeAll)) return failed(file.errorString());
+    // The commit checks neither that nothing is left to write nor that the bytes reached the disk
+    // (a full disk may refuse them only then): both are checked here, before the old file goes.
+    if (!file.flush()) return failed(file.errorString());
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0) return failed(QString::fromLocal8Bit(std::strerror(errno)));
+#endif
     if (!file.commit()) return {Status::WriteFailed, file.errorString()};
     return {};
+}
+
+QString WriteFailedText(const QString& FileName, const QString& Reason)
+{
+    return QStringLiteral("Could not write %1: %2.\n"
+                          "Nothing was saved; the file that had this name before, if any, is unchanged.\n\n"
+                          "Не удалось записать %1: %2.\n"
+                          "Ничего не сохранено; прежний файл с этим именем, если он был, не изменён.")
+        .arg(FileName, Reason);
 }
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 // Saving a whole file so that a failed save never costs the old one: the bytes go to a temporary
 // file beside the target, which takes the target's place only once it is complete.
 //
-// The callers keep their own messages; the result tells them which step stopped the save.
+// The callers keep their own messages; the result tells them which step stopped the save. A save
+// that could not write the file (a full disk, a file-size limit) reports the system's reason and
+// leaves the old file as it was.
 
 #include <QByteArray>
 #include <QString>
@@ -32,5 +34,9 @@ FileSaveResult SaveFileWhole(const QString& FileName, const QByteArray& Bytes);
 // false when the piece could not be written; Write returns false when a piece failed.
 FileSaveResult SaveFileInPieces(const QString& FileName,
                                 const std::function<bool(const std::function<bool(const QByteArray&)>&)>& Write);
+
+// The bilingual message of a save that could not write its file (WriteFailed): the file, the
+// system's reason, and that the old file is unchanged.
+QString WriteFailedText(const QString& FileName, const QString& Reason);
 
 }  // namespace platform

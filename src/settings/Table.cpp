@@ -129,7 +129,7 @@ bool Table::ReadFromConverter()
         Settings = WordsFromBlock(reply);
         read = true;
     } catch (...) {
-        platform::ShowMessage(platform::ExceptionMessage(std::current_exception()));
+        Rxtx->ReportPortError(std::current_exception());
     }
     // A failed read leaves its message box as the last word: the sticky toast fades out empty.
     if (OnMessage) OnMessage(read ? QStringLiteral("OK") : QString());
@@ -201,8 +201,10 @@ void Table::LinkJobEnded()
     try {
         for (const HeldCommand& c : held) Rxtx->Write(c.Bytes);
     } catch (...) {
-        // An apply is never reported (the words stay as they are on screen); a live command is.
+        // An apply is never reported (the words stay as they are on screen), short of a lost
+        // link; a live command is.
         if (live) Rxtx->ReportPortError(std::current_exception());
+        else Rxtx->ReportQuietFailure(std::current_exception());
     }
 }
 

@@ -34,7 +34,7 @@ void Table::SaveToFile(const QString& FileName, int32_t)
     case Status::Saved: break;
     case Status::CannotReplace: platform::ShowMessage(CantDeleteText); break;
     case Status::CannotCreate: platform::ShowMessage(NoPermissionText); break;
-    case Status::WriteFailed: platform::ShowMessage(saved.Error.isEmpty() ? NoPermissionText : saved.Error); break;
+    case Status::WriteFailed: platform::ShowMessage(platform::WriteFailedText(name, saved.Error)); break;
     }
 }
 

@@ -30,6 +30,9 @@ constexpr int kPauseAfterCommandMs = 300;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
+// What may end an image file after its last number besides white space.
+bool IsTrailingFiller(char c) { return c == '\x1A' || c == '\0'; }
+
 int HexValue(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -60,7 +63,12 @@ UpdateThread::Image UpdateThread::DecodeImage(QIODevice& File)
         while (have && IsBlank(c)) have = File.getChar(&c);
         if (!have) break;
         if (HexValue(c) < 0) {
-            decoded.StrayAt = File.pos() - 1;
+            const qint64 at = File.pos() - 1;
+            // A DOS end-of-file mark or NUL padding may close the text: the image is whole when
+            // only those and white space follow.
+            bool fillerOnly = IsTrailingFiller(c);
+            while (fillerOnly && File.getChar(&c)) fillerOnly = IsBlank(c) || IsTrailingFiller(c);
+            if (!fillerOnly) decoded.StrayAt = at;
             break;
         }
         int value = HexValue(c);
@@ -120,11 +128,16 @@ QString UpdateThread::ImageProblem(const Image& Decoded)
     return QString();
 }
 
-QString UpdateThread::FailedText(const QString& Reason)
+const QString UpdateThread::LinkLostReason = QStringLiteral("the link to the converter is lost");
+const QString UpdateThread::LinkLostReasonRu = QStringLiteral("связь с конвертером потеряна");
+
+QString UpdateThread::FailedText(const QString& Reason) { return FailedText(Reason, Reason); }
+
+QString UpdateThread::FailedText(const QString& Reason, const QString& RussianReason)
 {
     return QStringLiteral("Firmware update failed: the upload broke off (") + Reason +
            QStringLiteral(").\nThe converter may be left without working firmware. Please run the update again.\n\n") +
-           QStringLiteral("Обновление прошивки не удалось: загрузка прервалась (") + Reason +
+           QStringLiteral("Обновление прошивки не удалось: загрузка прервалась (") + RussianReason +
            QStringLiteral(").\nКонвертер может остаться без рабочей прошивки. Пожалуйста, запустите обновление еще "
                           "раз.");
 }
@@ -139,11 +152,17 @@ void UpdateThread::Execute()
     } catch (...) {
         // A send or a receive failed (the link dropped) or anything else went wrong midway: the
         // converter may hold part of an image. The percent toast fades; the box says what to do.
-        const QString text = FailedText(platform::ExceptionMessage(std::current_exception()));
+        // A link lost under the upload is taken as any lost link (flags, reconnection), told in
+        // this box.
+        const std::exception_ptr error = std::current_exception();
+        const bool lost = TRXTX::IsLinkLost(error);
+        const QString text =
+            lost ? FailedText(LinkLostReason, LinkLostReasonRu) : FailedText(platform::ExceptionMessage(error));
         try {
-            UiStep([this, text] {
+            UiStep([this, text, lost] {
                 if (Hooks.ToastOff) Hooks.ToastOff(QString());
-                platform::ShowMessage(text);
+                if (lost) Link->ReportLinkLost(text);
+                else platform::ShowMessage(text);
             });
         } catch (...) {
         }

@@ -6,8 +6,9 @@
 // disabled. It is refused while live data runs: the frame reader would eat the acknowledgements.
 //
 // The image file is text: hexadecimal numbers of one or two digits, white space skipped before
-// each. Each number is one byte. Anything but white space after the last number refuses the file:
-// an image cut there could leave the converter without working firmware. The image is a chain of
+// each. Each number is one byte. Anything after the last number but white space, a DOS end-of-file
+// byte (0x1A) and NUL padding refuses the file: an image cut there could leave the converter
+// without working firmware. The image is a chain of
 // blocks: a 16-bit length N (high byte first) and N bytes, sent as they stand.
 //
 // It knows nothing of the window: what it needs of it comes as hooks, each run on the UI thread.
@@ -57,7 +58,8 @@ public:
         // More than MaxFirmwareImage bytes: reading stopped one byte past the limit.
         bool Oversized = false;
         // The offset in the file of the first character after the last number that is not white
-        // space; -1 when there is none.
+        // space; -1 when there is none or when the file ends in only white space, 0x1A and NUL
+        // bytes from there.
         qint64 StrayAt = -1;
     };
     static Image DecodeImage(QIODevice& File);
@@ -71,6 +73,11 @@ public:
     static const QString SuccessText;
     // An upload that broke off midway (a send or a receive failed): it must be run again.
     static QString FailedText(const QString& Reason);
+    // The same with the reason in each language.
+    static QString FailedText(const QString& Reason, const QString& RussianReason);
+    // The reason of an upload whose link was lost under it.
+    static const QString LinkLostReason;
+    static const QString LinkLostReasonRu;
 
 protected:
     void Execute() override;

@@ -7,6 +7,7 @@
 #include "common/Kvelobroadcaster.h"
 #include "shell/TabbedForm.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -36,11 +38,16 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (!index.data(kIsFolderRole).toBool()) return;
+        QStyleOptionViewItem row = option;
+        initStyleOption(&row, index);
+        const bool folder = index.data(kIsFolderRole).toBool();
+        if (folder) KeepClearOfChevron(&row);
+        const QWidget* widget = option.widget;
+        (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);
+        if (!folder) return;
         const QRect r = option.rect;
-        const int h = 14;
-        const QPoint tip(r.right() - 16, r.center().y());
+        const int h = kChevronHeight;
+        const QPoint tip(r.right() - kChevronTipInset, r.center().y());
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(QPen(QColor(0x9A, 0x9B, 0xA0), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -54,6 +61,29 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         option->features |= QStyleOptionViewItem::HasDecoration;
         option->decorationSize = QSize(kIconSize, kIconSize);
+    }
+
+private:
+    // The chevron's tip lies this far in from the row's right end; its arms reach half its height
+    // further left.
+    static constexpr int kChevronTipInset = 16;
+    static constexpr int kChevronHeight = 14;
+    // Room between the end of a folder's name and the chevron's arms.
+    static constexpr int kChevronGap = 8;
+
+    // A folder's name is elided where the chevron begins, not at the row's end: the text is
+    // shortened here to what fits before it, so the style finds nothing more to elide.
+    static void KeepClearOfChevron(QStyleOptionViewItem* option)
+    {
+        const QWidget* widget = option->widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, option, widget);
+        // The style draws the text inside a margin on either side of its rectangle.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const int chevronLeft = option->rect.right() - kChevronTipInset - kChevronHeight / 2 - 2;
+        const int room = std::min(text.right(), chevronLeft - kChevronGap) - text.left() + 1 - 2 * margin;
+        if (option->fontMetrics.horizontalAdvance(option->text) > room)
+            option->text = option->fontMetrics.elidedText(option->text, option->textElideMode, std::max(room, 0));
     }
 };
 

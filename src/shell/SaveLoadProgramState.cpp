@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QBuffer>
 #include <QLabel>
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -81,27 +82,103 @@ void WriteState(QIODevice& stream, TTabbedForm& form, const StateControls& c)
     WriteByte(stream, static_cast<uint8_t>(form.MeterMode & 0xFF));
 }
 
+// A value the program never writes: the file is damaged from there on, as a cut file is from
+// its end. What names the value comes in both languages for the load's message.
+struct DamagedValue : std::runtime_error {
+    DamagedValue(QString english, QString russian)
+        : std::runtime_error("Value out of range"), English(std::move(english)), Russian(std::move(russian))
+    {}
+    QString English;
+    QString Russian;
+};
+
+struct Field {
+    const char* English;
+    const char* Russian;
+};
+
+[[noreturn]] void Damaged(const Field& field, const QString& value, const QString& written)
+{
+    throw DamagedValue(
+        QStringLiteral("%1 is %2, the program writes %3").arg(QString::fromUtf8(field.English), value, written),
+        QStringLiteral("%1: %2, программа записывает %3").arg(QString::fromUtf8(field.Russian), value, written));
+}
+
+int64_t InRange(int64_t value, int64_t lowest, int64_t highest, const Field& field)
+{
+    if (value < lowest || value > highest)
+        Damaged(field, QString::number(value), QStringLiteral("%1..%2").arg(lowest).arg(highest));
+    return value;
+}
+
+uint8_t ReadByteIn(QIODevice& stream, int lowest, int highest, const Field& field)
+{
+    uint8_t value = 0;
+    ReadByte(stream, value);
+    return static_cast<uint8_t>(InRange(value, lowest, highest, field));
+}
+
+// A combo box's byte: one of its items, or 255 for a box saved without a choice.
+void ReadComboChoice(QIODevice& stream, QComboBox* box, const Field& field)
+{
+    uint8_t index = 0;
+    ReadByte(stream, index);
+    if (index != 255 && index >= box->count())
+        Damaged(field, QString::number(index), QStringLiteral("0..%1, 255").arg(box->count() - 1));
+    if (index < box->count()) box->setCurrentIndex(index);
+}
+
+// The converter's address as the link stores it after a handshake, or the text it starts with.
+bool IsStoredAddress(const QString& text)
+{
+    static const QRegularExpression address(QStringLiteral("^[0-9A-Fa-f]{2}(:[0-9A-Fa-f]{2}){5}$"));
+    return text == QLatin1String("UNKNOWN_ADDRESS") || address.match(text).hasMatch();
+}
+
+constexpr Field kComboFields[] = {{"O2 sensor type", "тип ЛЗ"},
+                                  {"O2 units", "единицы ЛЗ"},
+                                  {"autocorrection type", "тип автокоррекции"},
+                                  {"TPS units", "единицы ДПДЗ"}};
+constexpr Field kBoxFields[] = {{"max. pulsations of MAF", "макс. пульсации MAF"},
+                                {"fast autocorrection interval", "быстрый интервал автокоррекции"},
+                                {"fine autocorrection interval", "точный интервал автокоррекции"},
+                                {"forced idle RPM", "обороты принудительного ХХ"},
+                                {"forced idle TPS", "ДПДЗ принудительного ХХ"},
+                                {"O2 reference fill value", "значение заполнения опорной таблицы ЛЗ"},
+                                {"O2 offset", "смещение ЛЗ"}};
+
+// Each value is checked against what the program itself writes before it is applied; the first
+// one outside stops the load with the values before it applied.
 void ReadState(QIODevice& stream, TTabbedForm& form, const StateControls& c)
 {
-    ReadByte(stream, form.LanguageCode);
-    for (QComboBox* box : c.Combos) ReadComboIndex(stream, box);
-    ReadRadio(stream, c.VFall);
+    form.LanguageCode = ReadByteIn(stream, 0, 1, {"language", "язык"});
+    for (std::size_t i = 0; i < c.Combos.size(); ++i) ReadComboChoice(stream, c.Combos[i], kComboFields[i]);
+    c.VFall->setChecked(
+        ReadByteIn(stream, 0, 1, {"airflow meter voltage falling", "напряжение расходомера уменьшается"}) != 0);
     if (!c.VFall->isChecked()) c.VRise->setChecked(true);  // the two share one radio group
-    for (QDoubleSpinBox* box : c.Boxes) box->setValue(ReadInt32LE(stream));
-    shell::SetShown(form.DashChart, ReadInt32LE(stream) != 0);
+    for (std::size_t i = 0; i < c.Boxes.size(); ++i) {
+        QDoubleSpinBox* box = c.Boxes[i];
+        box->setValue(static_cast<double>(
+            InRange(ReadInt32LE(stream), Truncated(box->minimum()), Truncated(box->maximum()), kBoxFields[i])));
+    }
+    shell::SetShown(form.DashChart, InRange(ReadInt32LE(stream), 0, 1,
+                                            {"dashboard chart shown", "график панели приборов показан"}) != 0);
     form.O2Grid->LoadFromStream(stream);
+    InRange(form.O2Grid->TpsMin, 0, 255, {"TPS range minimum", "минимум диапазона ДПДЗ"});
+    InRange(form.O2Grid->TpsMax, form.O2Grid->TpsMin, 255, {"TPS range maximum", "максимум диапазона ДПДЗ"});
     ShowTpsRange(form);
     QString text;
     ReadZString(stream, text);
+    if (!IsStoredAddress(text))
+        Damaged({"converter address", "адрес конвертера"}, QLatin1Char('"') + text + QLatin1Char('"'),
+                QStringLiteral("UNKNOWN_ADDRESS, XX:XX:XX:XX:XX:XX"));
     form.BtMethod->DeviceAddress = text;
     ReadZString(stream, text);
     form.WorkFolder = text;
     ReadByte(stream, form.MinCellIndex);
     ReadByte(stream, form.MaxCellIndex);
     ReadByte(stream, form.KickDownCellIndex);
-    uint8_t mode = 0;
-    ReadByte(stream, mode);
-    form.MeterMode = mode;
+    form.MeterMode = ReadByteIn(stream, 1, 6, {"meter mode", "режим индикатора"});
 }
 
 QString IncompleteStartText()
@@ -111,9 +188,10 @@ QString IncompleteStartText()
         "Программа запустилась не полностью: файл config.cfg оставлен без изменений.");
 }
 
-// Keeps the bytes of a state file that could not be read whole in its copy beside it (replacing
-// an older copy), and returns the note for the load's message.
-QString KeepDamagedCopy(const QString& FileName)
+// Keeps the bytes of a state file that could not be read whole, or that holds a value the program
+// never writes, in its copy beside it (replacing an older copy), and returns the note for the
+// load's message. `What` says what is wrong with the file, in English and Russian.
+QString KeepDamagedCopy(const QString& FileName, const QString& WhatEnglish, const QString& WhatRussian)
 {
     const QString copy = DamagedCopyName(FileName);
     QFile file(FileName);
@@ -123,10 +201,9 @@ QString KeepDamagedCopy(const QString& FileName)
         if (file.error() == QFileDevice::NoError) {
             const platform::FileSaveResult saved = platform::SaveFileWhole(copy, bytes);
             if (saved.Saved())
-                return QStringLiteral(
-                           "\n\n%1 could not be read whole. Its contents are kept in %2.\n"
-                           "Файл %1 прочитан не полностью. Его содержимое сохранено в %2.")
-                    .arg(FileName, copy);
+                return QStringLiteral("\n\n%1 %3. Its contents are kept in %2.\n"
+                                      "Файл %1 %4. Его содержимое сохранено в %2.")
+                    .arg(FileName, copy, WhatEnglish, WhatRussian);
             reason = saved.Error;
         } else {
             reason = file.errorString();
@@ -134,12 +211,11 @@ QString KeepDamagedCopy(const QString& FileName)
     } else {
         reason = file.errorString();
     }
-    return QStringLiteral(
-               "\n\n%1 could not be read whole, and no copy of it could be kept (%2). "
-               "It is written anew when the program closes.\n"
-               "Файл %1 прочитан не полностью, и сохранить его копию не удалось (%2). "
-               "При закрытии программы он будет записан заново.")
-        .arg(FileName, reason);
+    return QStringLiteral("\n\n%1 %3, and no copy of it could be kept (%2). "
+                          "It is written anew when the program closes.\n"
+                          "Файл %1 %4, и сохранить его копию не удалось (%2). "
+                          "При закрытии программы он будет записан заново.")
+        .arg(FileName, reason, WhatEnglish, WhatRussian);
 }
 
 }  // namespace
@@ -178,7 +254,8 @@ void SaveProgramState(const QString& FileName)
                                   .arg(QFileInfo(FileName).absoluteFilePath(), saved.Error));
         break;
     case Status::WriteFailed:
-        platform::ShowMessage(QStringLiteral("SaveLoadProgramState_Save_Error_2:\nStream write error"));
+        platform::ShowMessage(QStringLiteral("SaveLoadProgramState_Save_Error_2:\nStream write error\n\n") +
+                              platform::WriteFailedText(QFileInfo(FileName).absoluteFilePath(), saved.Error));
         break;
     }
 }
@@ -202,8 +279,18 @@ bool LoadProgramState(const QString& FileName)
         return true;
     } catch (...) {
         const QString error = platform::ExceptionMessage(std::current_exception());
+        QString whatEnglish = QStringLiteral("could not be read whole");
+        QString whatRussian = QStringLiteral("прочитан не полностью");
+        try {
+            throw;
+        } catch (const DamagedValue& damaged) {
+            whatEnglish = QStringLiteral("is damaged (%1)").arg(damaged.English);
+            whatRussian = QStringLiteral("поврежден (%1)").arg(damaged.Russian);
+        } catch (...) {
+        }
         // The close writes the state anew: what could not be read is kept beside it first.
-        const QString note = QFileInfo(FileName).isFile() ? KeepDamagedCopy(FileName) : QString();
+        const QString note =
+            QFileInfo(FileName).isFile() ? KeepDamagedCopy(FileName, whatEnglish, whatRussian) : QString();
         platform::ShowMessage(QStringLiteral("SaveLoadProgramState_LoadError_2:\n") + error + note);
         return false;
     }

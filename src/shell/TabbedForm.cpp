@@ -103,9 +103,11 @@ void TTabbedForm::FormCreate(QObject*)
     BtMethod->DeviceProfile = profile;
 
     // The transport: the second listener.
+    if (BeforeCreating) BeforeCreating("transport");
     Rxtx = new TRXTX(this, Broadcaster, BtMethod);
 
     // The settings model with its chart, number boxes and toasts.
+    if (BeforeCreating) BeforeCreating("settings");
     SettingsTable = new Table(this);
     SettingsTable->InitTableChart(
         TableChart, true, true, QStringLiteral("Tab1"), 0xFFFF0000, QStringLiteral("Tab2"), 0xFF0000FF,
@@ -123,6 +125,7 @@ void TTabbedForm::FormCreate(QObject*)
     MTabControl->Position = shell::TTabControl::TabPosition::None;
 
     // The data logger: the third listener.
+    if (BeforeCreating) BeforeCreating("logger");
     Logger = new TKveloLog(this, Broadcaster, Rxtx, O2Grid);
     Logger->InitCharts(ChartLog, ChartO2, SettingsTable, Log_VScrlBox);
 

@@ -146,6 +146,10 @@ public:
     // The creation handler got as far as reading the program state: every long-lived object
     // exists. A window whose creation stopped earlier is shown, but writes no state at its close.
     bool CreationComplete = false;
+    // Called by the creation handler before it makes each object that follows the link object,
+    // with the object's name ("transport", "settings", "logger"): the tests stop a creation there
+    // by throwing. Empty in the program.
+    std::function<void(const char* Object)> BeforeCreating;
     // Runs once the window's close has completed (the program entry ends the application there).
     std::function<void()> OnClosed;
     // The link watch: the link was up at the last tick that looked at it.

@@ -198,8 +198,10 @@ void BuildChartsDesign(TTabbedForm& F)
     F.ChartLog->OnScroll = [&F] { F.ChartLogScroll(F.ChartLog); };
     F.ChartLog->OnZoom = [&F] { F.ChartLogZoom(F.ChartLog); };
     F.ChartLog->OnUndoZoom = [&F] { F.ChartLogUndoZoom(F.ChartLog); };
-    // DashChart: a light gradient and axes that follow the data.
+    // DashChart: a light gradient, axes that follow the data, and its nine series listed in a
+    // column beside the plot.
     F.DashChart->SetTheme(0xFFE7E4E4, 0xFF000000, 0xFF000000);
+    F.DashChart->SetLegendAtRight(true);
     F.DashChart->SetBackgroundGradient(0xFFE7E4E4, 0xFFDCE406, 0xFFE0DFDF);
     F.DashChart->SetAutomatic(platform::Chart::Axis::Bottom, true);
     F.DashChart->SetAutomatic(platform::Chart::Axis::Left, true);

@@ -3,6 +3,7 @@
 // track bars, the correction setup panel, the dashboard chart's axes and the kick-down switch.
 #include "shell/TabbedForm.h"
 
+#include "link/RXTX.h"
 #include "live/KveloLog.h"
 #include "platform/Chart.h"
 #include "platform/NumberFormat.h"
@@ -51,6 +52,7 @@ void TTabbedForm::Corr_numboxChange(QObject*)
             SettingsTable->SendParamByte(static_cast<uint8_t>(b & 0xFF));
         }
     } catch (...) {
+        if (Rxtx) Rxtx->ReportQuietFailure(std::current_exception());  // a lost link is told
     }
 }
 
@@ -125,7 +127,13 @@ void TTabbedForm::TrackBarMafNachChange(QObject* Sender)
     }
     Pulsations_lbl->setText(QStringLiteral("Pulsations=") +
                             QString::number(TrackBarMafKon->value() - TrackBarMafNach->value()));
-    SettingsTable->SetLiveCorrection(Truncated(Corr_numbox->value()), TrackBarMafNach->value(), TrackBarMafKon->value(), 2);
+    try {
+        SettingsTable->SetLiveCorrection(Truncated(Corr_numbox->value()), TrackBarMafNach->value(),
+                                         TrackBarMafKon->value(), 2);
+    } catch (...) {
+        if (!Rxtx) throw;
+        Rxtx->ReportPortError(std::current_exception());
+    }
 }
 
 void TTabbedForm::RadioButton1Change(QObject*)

@@ -84,13 +84,17 @@ void TTabbedForm::ChartLogUndoZoom(QObject*) { FollowTimeWindow(ChartLog, ChartO
 
 void TTabbedForm::LayoutChartPages()
 {
-    // The log page: ChartLog from below the tool strip (or the page's top) down to ChartO2.
+    // The pages end at the bottom bar, or at the window's bottom while the bar is hidden.
+    const int pageHeight = shell::IsShown(Rectangle18) ? Rectangle18->y() : Rectangle18->geometry().bottom() + 1;
+    MTabControl->resize(MTabControl->width(), pageHeight);
+    // The log page: ChartO2 at the page's bottom, ChartLog from below the tool strip (or the
+    // page's top) down to ChartO2.
+    ChartO2->move(ChartO2->x(), pageHeight - ChartO2->height());
     const int logTop = shell::IsShown(Named(this, "LogTop_rect")) ? 85 : 0;
     ChartLog->setGeometry(0, logTop, ChartLog->width(), ChartO2->y() - logTop);
     if (LogSetup_layt) LogSetup_layt->setGeometry(ChartLog->geometry());
     // The table page: the chart's page of Table_tabcontrol below the strip (or from the top).
     const int tableTop = shell::IsShown(Named(this, "TabTopRectangle")) ? 104 : 0;
-    const int pageHeight = MTabControl->height();
     Table_tabcontrol->setGeometry(0, tableTop, Table_tabcontrol->width(), pageHeight - tableTop);
     TableChart->setGeometry(0, 0, Table_tabcontrol->width(), pageHeight - tableTop);
 }
@@ -167,8 +171,14 @@ void TTabbedForm::TabReset_aniFinish(platform::Animation& Sender)
     Sender.Stop();
     if (!SettingsTable->LinkFreeForCommand()) return;
     if (!shell::IsShown(Start_img)) StartStop_rectClick(findChild<QWidget*>(QStringLiteral("StartStop_rect")));
+    if (!Rxtx->ConverterConnected) return;  // the stop found the link lost and said so
     platform::Sleep(200);
-    Rxtx->Write(CmdReset);  // the converter restarts; no reply
+    try {
+        Rxtx->Write(CmdReset);  // the converter restarts; no reply
+    } catch (...) {
+        Rxtx->ReportPortError(std::current_exception());
+        return;
+    }
     platform::Sleep(200);
     SettingsTable->ReadFromConverter();
     SettingsTable->ClearTrained(TrackBarMafNach->minimum(), TrackBarMafKon->maximum());

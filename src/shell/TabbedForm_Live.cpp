@@ -29,6 +29,19 @@ constexpr uint32_t MarkerKeyFirst = 0xFF041C51;
 constexpr uint32_t MarkerKeySecond = 0xFF484F6E;
 
 
+// The dashboard as it is without live data: the start symbols, and the settings buttons and
+// the O2 sensor choice usable again.
+void ShowLiveOff(TTabbedForm& F)
+{
+    shell::SetShown(F.Start_img, true);
+    shell::SetShown(F.Stop_img, false);
+    shell::SetShown(F.GStart_img, true);
+    shell::SetShown(F.GStop_img, false);
+    for (QWidget* w : std::initializer_list<QWidget*>{F.DashWriteTab_rect, F.DashReadTab_rect, F.WriteTab_rect,
+                                                      F.ReadTab_rect, F.ComboBoxO2})
+        w->setEnabled(true);
+}
+
 int32_t Truncated(double value) { return static_cast<int32_t>(std::trunc(value)); }
 
 // A number box of the correction setup panel, truncated; the fallback when it is not there.
@@ -67,7 +80,8 @@ bool Repeats(const QKeyEvent& event)
 // when the handler kept the key for itself (it goes no further).
 bool RouteKeyDown(TTabbedForm& F, const QKeyEvent& event)
 {
-    if (event.isAutoRepeat() && !Repeats(event)) return false;
+    // A held Enter applies once; its repeats are still the window's and go no further.
+    if (event.isAutoRepeat() && !Repeats(event)) return KeyCodeOf(event) == KeyEnter;
     bool kept = false;
     platform::GuardedCall([&] {
         const uint16_t code = KeyCodeOf(event);
@@ -195,7 +209,15 @@ void TTabbedForm::StartStop_rectClick(QObject*)
 
         LiveStartMessage message;
         message.O2SensorType = ComboBoxO2->currentIndex();
-        Broadcaster->Broadcast(&message);
+        try {
+            Broadcaster->Broadcast(&message);
+        } catch (...) {
+            // The logger sends before it starts anything: nothing runs, and the dashboard says so
+            // before the failure is told (a lost link as the frame reader's).
+            link->StreamActive = false;
+            ShowLiveOff(*this);
+            Rxtx->ReportPortError(std::current_exception());
+        }
     } else {
         link->StreamActive = false;
         shell::SetShown(Start_img, true);
@@ -204,7 +226,13 @@ void TTabbedForm::StartStop_rectClick(QObject*)
         shell::SetShown(GStop_img, false);
         DashEngineTemp_ani.SetEnabled(false);
         BusMessage message{BusLiveStop};
-        Broadcaster->Broadcast(&message);
+        try {
+            Broadcaster->Broadcast(&message);
+        } catch (...) {
+            // Stopped here all the same (the window's controls came back first, as the first
+            // listener); only the stop word did not go out.
+            Rxtx->ReportPortError(std::current_exception());
+        }
     }
 }
 

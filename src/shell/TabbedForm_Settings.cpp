@@ -1,5 +1,6 @@
 // The settings handlers of the main window: read and write buttons, the +/- editor with its
 // auto-repeat, the preset choice, the service taps and the settings view.
+#include "link/RXTX.h"
 #include "platform/Chart.h"
 #include "platform/NumberFormat.h"
 #include "settings/SettingsEditor.h"
@@ -162,7 +163,9 @@ void TTabbedForm::MinusBtnMouseUp(QObject*)
         if (SettingsCombo->currentIndex() == 0) SettingsTable->BackupSettings();
         SettingsTable->SendApply(block);
     } catch (...) {
-        // An apply that cannot go out is dropped silently; the words stay as they are.
+        // An apply that cannot go out is dropped silently; the words stay as they are. A lost
+        // link is still told.
+        if (Rxtx) Rxtx->ReportQuietFailure(std::current_exception());
     }
 }
 
@@ -185,7 +188,8 @@ void TTabbedForm::SettingsComboChange(QObject*)
         if (SettingsCombo->currentIndex() == 0) SettingsTable->BackupSettings();
         SettingsTable->SendApply(block);
     } catch (...) {
-        // As on the +/- release: dropped without a message.
+        // As on the +/- release: dropped without a message, short of a lost link.
+        if (Rxtx) Rxtx->ReportQuietFailure(std::current_exception());
     }
 }
 

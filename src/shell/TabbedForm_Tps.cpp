@@ -62,28 +62,30 @@ void TTabbedForm::Throttle_aniFinish(platform::Animation& Sender)
         platform::ShowMessage(Table::BusyText(job));
         return;
     }
+    uint8_t reply[2] = {0, 0};
+    int32_t got = 0;
     try {
-        uint8_t reply[2] = {0, 0};
-        int32_t got = 0;
-        try {
-            Rxtx->Drain();
-            Rxtx->Write(CmdGetVersion);
-            got = Rxtx->Read(reply, 2);
-        } catch (const platform::bt::BluetoothError&) {
-            // The converter closed the link while it was asked: no reply, as from a silent one.
-            // A socket that the program closed itself, or none at all, is a fault to show.
-            const auto socket = BtMethod->CurrentSocket();
-            if (!socket || !socket->IsConnected()) throw;
-        }
-        // Byte 0 is the firmware version; byte 1 is the Ref input mode, 0 for a signal input.
-        if (got == 2 && reply[1] == 0) {
-            RefSwitch->setChecked(true);
-        } else {
-            RefSwitch->setChecked(false);
-            SetRefLabelColours(false);
-        }
+        Rxtx->Drain();
+        Rxtx->Write(CmdGetVersion);
+        got = Rxtx->Read(reply, 2);
+    } catch (const LinkLostError&) {
+        // The converter closed the link while it was asked: no reply, as from a silent one, and
+        // a lost link, told as every lost link is.
+        RefSwitch->setChecked(false);
+        SetRefLabelColours(false);
+        Rxtx->ReportPortError(std::current_exception());
+        return;
     } catch (...) {
-        platform::ShowException(std::current_exception());
+        // A socket that the program closed itself, or none at all, is a fault to show.
+        Rxtx->ReportPortError(std::current_exception());
+        return;
+    }
+    // Byte 0 is the firmware version; byte 1 is the Ref input mode, 0 for a signal input.
+    if (got == 2 && reply[1] == 0) {
+        RefSwitch->setChecked(true);
+    } else {
+        RefSwitch->setChecked(false);
+        SetRefLabelColours(false);
     }
 }
 
@@ -100,6 +102,7 @@ void TTabbedForm::Calibrate_btnClick(QObject*)
     if (!SettingsTable->LinkFreeForCommand()) return;
     try {
         if (!shell::IsShown(Start_img)) StartStop_rectClick(StartStop_rect);  // stops live data
+        if (!Rxtx->ConverterConnected) return;  // the stop found the link lost and said so
         Angle_SpinBox->setValue(0);
         Rxtx->Drain();
         if (Closed_rb->isChecked()) {
@@ -110,7 +113,7 @@ void TTabbedForm::Calibrate_btnClick(QObject*)
         for (const auto& w : kCalibratedWords) SettingsTable->Settings[w.word] = w.value;
         UpdateSettingsView();
     } catch (...) {
-        platform::ShowException(std::current_exception());
+        Rxtx->ReportPortError(std::current_exception());
     }
 }
 
@@ -123,7 +126,7 @@ void TTabbedForm::RefSwitchClick(QObject*)
         Rxtx->Drain();
         Rxtx->Write(CmdToggleRefInput);
     } catch (...) {
-        platform::ShowException(std::current_exception());
+        Rxtx->ReportPortError(std::current_exception());
         return;
     }
     platform::ShowMessage(kWaitForRestart);
@@ -143,7 +146,8 @@ void TTabbedForm::Angle_SpinBoxChange(QObject*)
     try {
         Rxtx->Write(Table::AngleCommand(Angle_SpinBox->value()));
     } catch (...) {
-        // The angle goes out again with its next change.
+        // The angle goes out again with its next change; a lost link is told all the same.
+        Rxtx->ReportQuietFailure(std::current_exception());
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -21,6 +22,14 @@ constexpr int CommandGapMs = 100;       // bytes closer than this belong to one 
 constexpr int SessionTimeoutMs = 3000;  // a cut command, store or firmware session is given up
 constexpr int ProgressSpacingMs = 30;   // between the store's progress bytes
 constexpr int GarbagePeriodMs = 20;
+// The pauses the converter needs, which the program's pauses and drains give it.
+constexpr int LoaderStartMs = 750;  // after "fiud": 300 ms pause + a drain of at least 500 ms
+constexpr int RestartMs = 650;      // after "fiuk": 200 ms pause + a drain of at least 500 ms
+constexpr int StopTakesMs = 500;    // a stop word on its way to the processor when the link goes
+constexpr char Accepted = 0x11;
+constexpr char Refused = static_cast<char>(0xEE);
+constexpr char LoaderPrompt = '>';
+const QByteArray StoreReady = QByteArrayLiteral("OK");
 
 const QByteArray Garbage = QByteArrayLiteral("$GPRMC,123519,A,48*6A\r\n");
 
@@ -97,6 +106,11 @@ struct ConverterEmulator::Session {
     uint32_t FrameNo = 0;
     Clock::time_point NextFrame;
     Clock::time_point NextGarbage;
+    Clock::time_point DeafUntil{};   // bytes dated before this are lost (a restart, the loader)
+    Clock::time_point BlockStart{};  // the first byte of the firmware block being received
+    Clock::time_point AnswerDue{};   // when the answer to the last firmware block goes out
+    int RefusedInARow = 0;           // the current firmware block's refusals
+    std::optional<Clock::time_point> StopAt;  // the stop word that ended the live stream
     std::vector<Out> Output;  // in time order
 
     bool IsWord(size_t at) const
@@ -130,6 +144,19 @@ LinkSocket::LinkSocket(std::shared_ptr<ConverterEmulator> converter, std::functi
       }),
       converter_(std::move(converter))
 {
+}
+
+LinkSocket::~LinkSocket()
+{
+    const int connection = connection_;
+    if (converter_ && connection >= 0) converter_->NoteClose(connection);
+}
+
+void LinkSocket::Close()
+{
+    const int connection = connection_;
+    if (converter_ && connection >= 0) converter_->NoteClose(connection);
+    FdSocket::Close();
 }
 
 void LinkSocket::Send(const QByteArray& bytes)
@@ -221,6 +248,12 @@ void ConverterEmulator::Answer(int connection)
     Round(*session);
 }
 
+void ConverterEmulator::NoteClose(int connection)
+{
+    std::lock_guard lock(mutex_);
+    closed_.try_emplace(connection, Clock::now());
+}
+
 void ConverterEmulator::NoteSend(int connection, qsizetype count)
 {
     if (count <= 0) return;
@@ -265,7 +298,8 @@ ConverterEmulator::Faults ConverterEmulator::Round(Session& s)
     // by the faults set before it was sent: they are looked up only once the bytes are read.
     ReadPending(s);
     const Faults f = GetFaults();
-    const Clock::time_point now = Clock::now();
+    // Once the link has gone nothing more comes: what arrived last is a whole command.
+    const Clock::time_point now = s.Closed ? Clock::now() + CommandGap() + std::chrono::milliseconds(1) : Clock::now();
     Parse(s, now, f);
     Emit(s, now, f);
     if (s.Closed) ::shutdown(s.Fd, SHUT_RDWR);  // the program sees the link go at once
@@ -304,14 +338,18 @@ void ConverterEmulator::Serve(const std::shared_ptr<Session>& session)
     {
         std::lock_guard lock(s.Lock);
         s.Finished = true;
-        if (s.Streaming) --streaming_;
-        s.Streaming = false;
         {
             std::lock_guard registry(mutex_);
+            // A stop word needs a while on its way to the processor; when the link goes sooner
+            // the converter never gets it and streams on.
+            const Clock::time_point went = closed_.try_emplace(s.Index, Clock::now()).first->second;
+            leftStreaming_ = s.Streaming || (s.StopAt && went - *s.StopAt < Real(StopTakesMs));
             fds_.erase(s.Index);
             writes_.erase(s.Index);
             sessions_.erase(s.Index);
         }
+        if (s.Streaming) --streaming_;
+        s.Streaming = false;
         ::shutdown(s.Fd, SHUT_RDWR);
         ::close(s.Fd);
     }
@@ -330,6 +368,16 @@ size_t ConverterEmulator::Record(const QByteArray& word, const QByteArray& paylo
 void ConverterEmulator::Parse(Session& s, Clock::time_point now, const Faults& f)
 {
     for (;;) {
+        // What comes while the converter restarts or starts its loader is lost.
+        int lost = 0;
+        while (!s.Input.empty() && s.Input.front().At < s.DeafUntil) {
+            s.Input.pop_front();
+            ++lost;
+        }
+        if (lost > 0) {
+            std::lock_guard lock(mutex_);
+            lostBytes_ += lost;
+        }
         bool progressed = false;
         switch (s.State) {
         case Session::Mode::Commands: progressed = ParseCommand(s, now, f); break;
@@ -364,10 +412,14 @@ bool ConverterEmulator::ParseCommand(Session& s, Clock::time_point now, const Fa
         if (!f.DropOnCommand.isEmpty() && f.DropOnCommand == word) s.Closed = true;
     };
     const char c = static_cast<char>(in[3].Value);
+    const Clock::time_point at = in[0].At;
     switch (c) {
     case 's': {
         // "fius" alone, or the first half of an 8-byte command; either way the stream stops now.
-        if (s.Streaming) --streaming_;
+        if (s.Streaming) {
+            --streaming_;
+            s.StopAt = at;
+        }
         s.Streaming = false;
         static const char seconds[] = "vrwgzkl";  // the words that follow "fius" in one command
         const bool followsAtOnce = in.size() > 4 && in[4].At - in[3].At <= gap;
@@ -426,10 +478,23 @@ bool ConverterEmulator::ParseCommand(Session& s, Clock::time_point now, const Fa
         s.State = Session::Mode::Firmware;
         s.Block.clear();
         s.Blocks = 0;
+        s.RefusedInARow = 0;
+        s.AnswerDue = {};
+        s.DeafUntil = at + Real(LoaderStartMs);  // the loader starts
         dropIfAsked(word);
         return true;
     }
-    default: {  // "fiuk" (reset) and unknown words
+    case 'k': {  // reset: the converter restarts, its stream ends
+        const QByteArray word = s.Take(4);
+        Record(word, {}, s.Index);
+        if (s.Streaming) --streaming_;
+        s.Streaming = false;
+        s.StopAt.reset();
+        s.DeafUntil = at + Real(RestartMs);
+        dropIfAsked(word);
+        return true;
+    }
+    default: {  // unknown words
         const QByteArray word = s.Take(4);
         Record(word, {}, s.Index);
         dropIfAsked(word);
@@ -457,8 +522,15 @@ void ConverterEmulator::HandleLong(Session& s, char second, Clock::time_point no
         Queue(s, reply + f.ExtraBytes, replyAt, f);
         break;
     }
-    case 'r': Queue(s, SettingsBlock() + f.ExtraBytes, replyAt, f); break;
+    case 'r': {
+        QByteArray reply = SettingsBlock();
+        if (f.SettingsReplyBytes >= 0) reply.truncate(f.SettingsReplyBytes);
+        Queue(s, reply + f.ExtraBytes, replyAt, f);
+        break;
+    }
     case 'w':
+        // Ready for the data bytes; the program drains this away before the first of them.
+        Queue(s, StoreReady, replyAt, f);
         s.State = Session::Mode::Store;
         s.StoreCommand = record;
         s.StoreIndex = 0;
@@ -467,9 +539,11 @@ void ConverterEmulator::HandleLong(Session& s, char second, Clock::time_point no
         std::lock_guard lock(mutex_);
         refState_ = refState_ ? 0 : 1;
         s.Closed = true;  // the converter restarts
+        s.StopAt.reset();
         break;
     }
     case 'l':
+        s.StopAt.reset();
         s.Streaming = true;
         s.NextFrame = now;
         ++streaming_;
@@ -487,10 +561,11 @@ bool ConverterEmulator::ParseStore(Session& s, Clock::time_point now, const Faul
     const uint8_t b = s.Input.front().Value;
     s.Input.pop_front();
     const int index = s.StoreIndex++;
+    const Clock::time_point echoAt = now + Real(f.ReplyDelayMs + (index == f.LateEchoAt ? f.LateEchoMs : 0));
     if (index == f.WrongEchoAt)
-        Queue(s, QByteArray(1, static_cast<char>(b ^ 0x5A)), now + Real(f.ReplyDelayMs), f);
+        Queue(s, QByteArray(1, static_cast<char>(b ^ 0x5A)), echoAt, f);
     else if (index != f.MissingEchoAt)
-        Queue(s, QByteArray(1, static_cast<char>(b)), now + Real(f.ReplyDelayMs), f);
+        Queue(s, QByteArray(1, static_cast<char>(b)), echoAt, f);
 
     {
         std::lock_guard lock(mutex_);
@@ -503,7 +578,7 @@ bool ConverterEmulator::ParseStore(Session& s, Clock::time_point now, const Faul
     s.State = Session::Mode::Commands;
     // The converter writes the words into its memory, reporting progress as it goes.
     for (int i = 1; i <= f.StoreProgressBytes; ++i)
-        Queue(s, QByteArray(1, static_cast<char>(i)), now + Real(f.ReplyDelayMs + i * ProgressSpacingMs), f);
+        Queue(s, QByteArray(1, static_cast<char>(i)), now + Real(f.ReplyDelayMs + f.ProgressPauseMs + i * ProgressSpacingMs), f);
     return true;
 }
 
@@ -518,6 +593,7 @@ bool ConverterEmulator::ParseFirmware(Session& s, Clock::time_point now, const F
         }
         return false;
     }
+    if (s.Block.isEmpty()) s.BlockStart = s.Input.front().At;
     s.Block.append(static_cast<char>(s.Input.front().Value));
     s.Input.pop_front();
     if (s.Block.size() < 2) return true;
@@ -525,8 +601,13 @@ bool ConverterEmulator::ParseFirmware(Session& s, Clock::time_point now, const F
     if (s.Block.size() < length + 2) return true;
     Record("block", s.Block, s.Index);
     s.Block.clear();
-    const char ack = s.Blocks++ < f.RefuseBlocks ? static_cast<char>(0xEE) : static_cast<char>(0x11);
-    Queue(s, QByteArray(1, ack), now + Real(f.ReplyDelayMs), f);
+    // One block at a time: a block that began before the last one was answered is refused.
+    const bool refuse = s.BlockStart < s.AnswerDue || s.Blocks < f.RefuseBlocks || s.RefusedInARow < f.RefuseEachBlock;
+    ++s.Blocks;
+    s.RefusedInARow = refuse ? s.RefusedInARow + 1 : 0;
+    // The verdict, then the loader's prompt for the next block.
+    s.AnswerDue = now + Real(f.ReplyDelayMs);
+    Queue(s, QByteArray(1, refuse ? Refused : Accepted) + LoaderPrompt, s.AnswerDue, f);
     return true;
 }
 
@@ -772,6 +853,28 @@ QList<QByteArray> ConverterEmulator::CommandWords() const
     QList<QByteArray> words;
     for (const Command& c : commands_) words.append(c.Word);
     return words;
+}
+
+double ConverterEmulator::QuietBeforeCloseMs(int connection) const
+{
+    std::lock_guard lock(mutex_);
+    const auto went = closed_.find(connection);
+    if (went == closed_.end() || fds_.count(connection) != 0) return -1;
+    for (auto b = bytes_.rbegin(); b != bytes_.rend(); ++b)
+        if (b->Connection == connection) return ProgramMs(went->second - b->At);
+    return -1;
+}
+
+int ConverterEmulator::LostBytes() const
+{
+    std::lock_guard lock(mutex_);
+    return lostBytes_;
+}
+
+bool ConverterEmulator::LeftStreaming() const
+{
+    std::lock_guard lock(mutex_);
+    return leftStreaming_;
 }
 
 int ConverterEmulator::Connections() const { return connections_.load(); }

@@ -27,7 +27,20 @@
 //   "fiusfiul"                  live stream: 19-byte frames, 50 a second, CRC-8 in byte 18
 //   "fiuc" + 2, "fiug" + 2, "fiut" + 15   live table commands; no reply
 //   "fiud" + blocks             firmware: 16-bit length (high byte first) + that many bytes,
-//                               each block answered 0x11; the session ends after 3 s of quiet
+//                               each block answered 0x11 (accepted) or 0xEE (refused) followed
+//                               by the loader's prompt '>'; the session ends after 3 s of quiet
+//
+// It is as strict as the converter about the pauses the program owes it, so that a pause or a
+// drain left out fails a test as it would fail a car:
+// - After "fiud" the converter starts its loader: bytes that come within 750 ms are lost (the
+//   program pauses 300 ms and then drains, 800 ms at the least). After each block's answer the
+//   loader's prompt waits on the line for the drain before the next block; a block that comes
+//   before the previous one was answered is refused.
+// - "fiusfiuw" is answered "OK" before the data bytes, for the drain after it to clear.
+// - "fiuk" restarts the converter: bytes that come within 650 ms are lost (the program pauses
+//   200 ms and then drains, 700 ms at the least).
+// - A stop word takes 500 ms to reach the converter's processor: when the link goes sooner, the
+//   stop is lost and the converter is left streaming (LeftStreaming).
 //
 // Its own timing (frame period, reply delays, progress spacing) is in program milliseconds, so
 // it follows the time scale the tests set. Everything here may be used from any thread.
@@ -75,6 +88,11 @@ public:
         int MissingEchoAt = -1;       // store: this data byte gets no echo
         int StoreProgressBytes = 15;  // store: progress bytes after the 30th data byte
         int RefuseBlocks = 0;         // firmware: the first n blocks are answered 0xEE
+        int RefuseEachBlock = 0;      // firmware: every block is refused n times, then accepted
+        int LateEchoAt = -1;          // store: the echo of this data byte (0..29) comes late,
+        int LateEchoMs = 0;           //   by this much
+        int ProgressPauseMs = 0;      // store: the first progress byte comes this much later
+        int SettingsReplyBytes = -1;  // the reply to "fiusfiur" stops after n bytes (-1: all 30)
         bool StreamOnConnect = false; // already streaming live frames when the link opens
     };
 
@@ -112,6 +130,9 @@ public:
     // once, on the writer's thread, as a device that nothing holds up would. What is due later
     // (frames, progress bytes, late replies) goes out from the connection's own thread.
     void Answer(int connection);
+    // The program's end of a connection is closing now: the converter dates the link's end by
+    // this moment (a later call changes nothing).
+    void NoteClose(int connection);
     // Everything the converter does runs on its own threads (named "emulator"), none on the
     // program's: for a measurement of the program's own CPU time. The program's writes are then
     // dated and answered when the converter's thread reads them.
@@ -159,6 +180,15 @@ public:
     double LongestQuietBeforeMs(const QByteArray& pattern) const;
     std::vector<Command> Commands() const;
     QList<QByteArray> CommandWords() const;
+    // Program milliseconds from the last byte received on the connection to the moment its link
+    // went; -1 while it is open or when it received nothing.
+    double QuietBeforeCloseMs(int connection) const;
+    // Bytes that arrived while the converter could not take them (starting its loader,
+    // restarting); they are in Received() but were never answered.
+    int LostBytes() const;
+    // The converter still streams live frames although its last link has gone: the link went
+    // while it streamed, or too soon after the stop word for the stop to reach it.
+    bool LeftStreaming() const;
     int Connections() const;      // opened so far
     int OpenConnections() const;  // open now
     bool Streaming() const;       // some connection streams live frames now
@@ -195,6 +225,9 @@ private:
     std::map<int, std::deque<std::pair<qsizetype, Clock::time_point>>> writes_;  // noted, not yet read
     std::vector<Command> commands_;
     int framesSent_ = 0;
+    int lostBytes_ = 0;
+    bool leftStreaming_ = false;
+    std::map<int, Clock::time_point> closed_;                 // connection -> when its link went
     bool framesHeld_ = false;
 
     std::atomic<bool> stop_{false};
@@ -213,6 +246,8 @@ private:
 class LinkSocket final : public platform::bt::FdSocket {
 public:
     LinkSocket(std::shared_ptr<ConverterEmulator> converter, std::function<int(int& connection)> open);
+    ~LinkSocket() override;
+    void Close() override;
     void Send(const QByteArray& bytes) override;
     QByteArray Receive(int timeoutMs) override;
 

@@ -343,8 +343,20 @@ bool FakeBluez::CallConnectedProfile(const QString& devicePath, const QString& m
     {
         std::lock_guard lock(mutex_);
         const auto found = connectedProfiles_.find(devicePath);
-        if (found == connectedProfiles_.end()) return false;
-        profile = found->second;
+        if (found != connectedProfiles_.end()) {
+            profile = found->second;
+        } else {
+            // No link yet: the profile that a held ConnectProfile of the device waits for.
+            const auto held = std::find_if(held_.rbegin(), held_.rend(),
+                                           [&](const QDBusMessage& m) { return m.path() == devicePath; });
+            if (held == held_.rend()) return false;
+            const QString uuid = held->arguments().value(0).toString();
+            const auto waiting = std::find_if(profiles_.rbegin(), profiles_.rend(), [&](const RegisteredProfile& p) {
+                return p.active && p.owner == held->service() && p.uuid == uuid;
+            });
+            if (waiting == profiles_.rend()) return false;
+            profile = *waiting;
+        }
         if (withdraw)
             for (auto& p : profiles_)
                 if (p.path == profile.path && p.owner == profile.owner) p.active = false;

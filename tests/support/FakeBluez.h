@@ -84,9 +84,10 @@ public:
     bool WaitForCall(const QString& call, int ms);
     // The device's end of the latest connection (the test owns it), or -1 when there is none.
     int TakeDeviceEnd();
-    // What bluetoothd says to the profile that holds the device's latest connection when the
-    // link goes (RequestDisconnection) or when it withdraws the profile (Release, which also
-    // marks the profile unregistered). The device's end stays as it is. True when answered.
+    // What bluetoothd says to the profile that holds the device's latest connection (or, before
+    // there is one, to the profile a held ConnectProfile of the device waits for) when the link
+    // goes (RequestDisconnection) or when it withdraws the profile (Release, which also marks the
+    // profile unregistered). The device's end stays as it is. True when answered.
     bool RequestDisconnection(const QString& devicePath);
     bool Release(const QString& devicePath);
 
@@ -94,8 +95,8 @@ private:
     class Handler;
     bool Handle(const QDBusMessage& message);
     void Connect(const QDBusMessage& message, const FakeDevice& device);
-    // Calls `method` on the profile that holds the device's latest connection; `withdraw` marks
-    // the profile unregistered first.
+    // Calls `method` on the profile that holds the device's latest connection, or that a held
+    // ConnectProfile waits for; `withdraw` marks the profile unregistered first.
     bool CallConnectedProfile(const QString& devicePath, const QString& method, const QVariantList& arguments,
                               bool withdraw);
 
