@@ -67,7 +67,7 @@ int LiveFrameFinder::Step()
         break;
     case Stage::Confirming:
         if (Checks(at_ + 2 * F)) {
-            if (OnRhythm(anchor_ + at_)) Take(at_);
+            if (MayTakeFirst(anchor_ + at_)) Take(at_);
             Take(at_ + F);
             Drop(at_ + 2 * F, at_);
             anchored_ = held_ = false;
@@ -81,7 +81,7 @@ int LiveFrameFinder::Step()
     return takenCount_;
 }
 
-bool LiveFrameFinder::OnRhythm(int After) const
+bool LiveFrameFinder::MayTakeFirst(int After) const
 {
     // A run that overlaps the last frame begins with a window that holds a byte of it.
     return anchor_ == NoAnchor || After >= F;

@@ -67,7 +67,7 @@ private:
     bool Checks(int At) const { return LiveFrameCrcOk(buffer_.data() + start_ + At); }
     // Whether a run found by sliding, starting After bytes after the last frame, may keep its
     // first window.
-    bool OnRhythm(int After) const;
+    bool MayTakeFirst(int After) const;
     void Take(int At);
     // Lets go of the first Count bytes, PassedOver of them not taken as a frame.
     void Drop(int Count, int PassedOver = 0);
