@@ -6,6 +6,7 @@
 #include "link/bluetooth/BTConfig.h"
 #include "live/KveloLog.h"
 #include "live/LogThread.h"
+#include "platform/Chart.h"
 #include "platform/Tasks.h"
 #include "platform/Time.h"
 #include "support/LinkTestKit.h"
@@ -13,6 +14,7 @@
 #include "support/WindowFixture.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <chrono>
@@ -186,6 +188,15 @@ TEST_F(LiveWindow, HotKeysActOnceInEitherCaseAlsoWhileAControlHasTheFocus)
     Press(Qt::Key_Up, QString(), box);
     EXPECT_EQ(Form->Corr_numbox->value(), 8);
     EXPECT_EQ(box->value(), pulsations) << "the window kept the arrow";
+
+    // A focused control that takes no keys (the dashboard's chart, which has the focus after
+    // start-up) leaves them to the widgets around it: the window still acts once.
+    Dialogs.Clear();
+    QWidget* chart = Form->TracksChart->view();
+    chart->setFocus();
+    ASSERT_EQ(Form->focusWidget(), chart);
+    Press(Qt::Key_S, "s", chart);
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"Converter is not connected"});
 }
 
 TEST_F(LiveWindow, TheMarkerIsHeldBySpaceOrByTheMouseAndMarksTheRecord)
