@@ -1,23 +1,34 @@
 // The BlueZ backend against a stand-in bluetoothd on a private bus: from the paired list to the
 // bytes on a socket pair, the client profile's life along its link's, and the whole program
-// losing and finding the converter again over it.
+// losing and finding the converter again over it, with stops pressed on the way.
 #include "link/RXTX.h"
 #include "link/bluetooth/BTConfig.h"
 #include "live/KveloLog.h"
 #include "live/LogThread.h"
 #include "platform/BluezBackend.h"
+#include "platform/Chart.h"
 #include "platform/Tasks.h"
 #include "platform/Time.h"
+#include "platform/Ui.h"
+#include "settings/Table.h"
 #include "support/ConverterEmulator.h"
 #include "support/FakeBluez.h"
 #include "support/LinkTestKit.h"
 #include "support/WindowFixture.h"
 
+#include <QChartView>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -506,6 +517,12 @@ protected:
         FakeDevice device = Paired(ConverterPath, QStringLiteral("00:18:e4:35:03:3c"), QStringLiteral("TPS-Converter"), {}, {Spp});
         device.peer = [converter = converter_](int fd) { converter->Attach(fd); };
         bluez_->SetDevices({device});
+        platform::bt::testing::SetDescriptorTakenHook([this] {
+            std::unique_lock lock(hold_.mutex);
+            if (!hold_.armed) return;
+            hold_.reached = true;
+            hold_.changed.wait_for(lock, std::chrono::seconds(20), [&] { return !hold_.armed; });
+        });
         CreateWindow();
         Form->Broadcaster->AddListener(&recorder_);
         Clock->Advance(1000);
@@ -513,17 +530,168 @@ protected:
     }
     void TearDown() override
     {
+        Release();
         TearDownWithLink();
+        platform::bt::testing::SetDescriptorTakenHook({});
         bluez_.reset();
         platform::bt::testing::SetBusAddress({});
     }
     bool WaitSamples(std::size_t n) { return testsupport::PumpUntil([&] { return Form->Logger->SampleCount() >= n; }); }
+    bool Running() const { return shell::IsShown(Form->Stop_img) && !shell::IsShown(Form->Start_img); }
+    // A stop as the window system hands it to the window: a tap on the button, or the S key, which
+    // goes to the control that has the focus.
+    void PressStop(bool key)
+    {
+        QWindow* window = Form->windowHandle();
+        if (key) {
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
+                QCoreApplication::sendEvent(window, &event);
+            }
+        } else {
+            const QPointF at = Form->StartStop_rect->mapTo(Form, Form->StartStop_rect->rect().center());
+            const QPointF global = window->mapToGlobal(at);
+            QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &press);
+            QMouseEvent up(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &up);
+        }
+    }
 
+    // Once armed, the next connect waits in the descriptor hand-over until Release (20 s at most).
+    void ArmHold()
+    {
+        std::lock_guard lock(hold_.mutex);
+        hold_.armed = true;
+    }
+    bool HoldReached()
+    {
+        std::lock_guard lock(hold_.mutex);
+        return hold_.reached;
+    }
+    void Release()
+    {
+        std::lock_guard lock(hold_.mutex);
+        hold_.armed = false;
+        hold_.reached = false;
+        hold_.changed.notify_all();
+    }
+
+    struct {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool armed = false;
+        bool reached = false;
+    } hold_;
     testsupport::PrivateBus bus_;
     std::shared_ptr<testsupport::ConverterEmulator> converter_ = std::make_shared<testsupport::ConverterEmulator>();
     std::unique_ptr<FakeBluez> bluez_;
     testsupport::BusRecorder recorder_;
 };
+
+// A stop at points of the reconnection after a lost link, given as the window system gives it:
+// a tap on the button, or the S key while the dashboard's chart has the focus (a control that
+// takes no keys, as after start-up). The reconnection's task is held at each point (in the
+// descriptor hand-over, or by the window not serving its steps), so the press meets the state the
+// real event loop meets there. Until the window hears that the link is back a stop only says that
+// the converter is not connected, once, and live data goes on; after that it stops live data.
+struct StopPoint {
+    const char* name;
+    std::function<void(int connection)> reach;  // `connection`: the converter's number of the new link
+    bool stops;
+};
+
+TEST_F(BluezProgram, AStopDuringTheReconnectionIsRefusedOnceUntilTheLinkIsBackAndThenStopsLiveData)
+{
+    // Runs the steps the connect task hands to the window one at a time, and nothing else of the
+    // window's events, until done() holds (20 s at most).
+    const auto serveUntil = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            if (!platform::ui::testing::ServeOne()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    const StopPoint points[] = {
+        {"the new link's descriptor has come",
+         [&](int) {
+             ArmHold();
+             ASSERT_TRUE(bluez_->RequestDisconnection(ConverterPath));
+             ASSERT_TRUE(testsupport::PumpUntil([&] { return HoldReached(); }));
+         },
+         false},
+        {"the handshake drains the new link",
+         [&](int connection) {
+             ASSERT_TRUE(bluez_->RequestDisconnection(ConverterPath));
+             ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder_.Count(BusConnectionLost) > 0; }));
+             ASSERT_TRUE(serveUntil([&] { return converter_->CountOf("fius", connection) > 0; }));
+         },
+         false},
+        {"the stream is resumed and the link flagged up, the window not told yet",
+         [&](int) {
+             ASSERT_TRUE(bluez_->RequestDisconnection(ConverterPath));
+             ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder_.Count(BusConnectionLost) > 0; }));
+             // The link is flagged up before BusConnected is handed over.
+             ASSERT_TRUE(serveUntil([&] { return Form->BtMethod->Connected.load(); }));
+             EXPECT_FALSE(Form->BtMethod->ResumeStreamRequest) << "the stream was resumed";
+             EXPECT_FALSE(Form->Rxtx->ConverterConnected);
+         },
+         false},
+        {"the window has heard that the link is back",
+         [&](int connection) {
+             ASSERT_TRUE(bluez_->RequestDisconnection(ConverterPath));
+             ASSERT_TRUE(testsupport::PumpUntil([&] {
+                 return converter_->CountOf("fiusfiul", connection) == 1 && Form->Rxtx->ConverterConnected.load();
+             }));
+         },
+         true},
+    };
+    const std::pair<const char*, bool> presses[] = {{"tap", false}, {"S key", true}};
+
+    Tap(Form->BTTabSel_rect);
+    Tap(Form->BTTabSel_rect);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Form->Rxtx->ConverterConnected.load(); }));
+    Clock->Advance(1000);
+    QWidget* chart = Form->TracksChart->view();
+    chart->setFocus();
+    ASSERT_EQ(Form->focusWidget(), chart);
+    for (const auto& [pressName, byKey] : presses) {
+        for (const StopPoint& point : points) {
+            SCOPED_TRACE(std::string(pressName) + ", " + point.name);
+            if (!Running()) Tap(Form->StartStop_rect);
+            ASSERT_TRUE(Running());
+            ASSERT_TRUE(WaitSamples(Form->Logger->SampleCount() + 10));
+            const int connection = converter_->Connections();
+            recorder_.Entries.clear();
+            Dialogs.Clear();
+
+            point.reach(connection);
+            PressStop(byKey);
+            Release();
+
+            if (point.stops) {
+                EXPECT_FALSE(Running());
+                EXPECT_FALSE(Form->BtMethod->StreamActive);
+                EXPECT_TRUE(Dialogs.Messages().isEmpty());
+                ASSERT_TRUE(testsupport::PumpUntil([&] { return Form->Logger->Thread->Ended.load(); }));
+                EXPECT_TRUE(testsupport::PumpUntil([&] {
+                    return converter_->Received(connection).endsWith("fius") && !converter_->Streaming();
+                })) << "the stop went out";
+            } else {
+                EXPECT_EQ(Dialogs.Messages(), QStringList{Table::NotConnectedText});
+                EXPECT_TRUE(Running());
+                EXPECT_TRUE(Form->BtMethod->StreamActive);
+                ASSERT_TRUE(testsupport::PumpUntil([&] {
+                    return converter_->CountOf("fiusfiul", connection) == 1 && Form->Rxtx->ConverterConnected.load();
+                })) << "resumed";
+                ASSERT_TRUE(WaitSamples(Form->Logger->SampleCount() + 10)) << "live data goes on";
+                EXPECT_EQ(Dialogs.Messages().size(), 1);
+            }
+            EXPECT_EQ(recorder_.Count(BusLiveStop), point.stops ? 1 : 0);
+            EXPECT_EQ(recorder_.Count(BusLiveStart), 0) << "nothing started live data again";
+        }
+    }
+}
 
 TEST_F(BluezProgram, ARequestDisconnectionDuringLiveDataIsALostLinkAndTheConverterIsFoundAgain)
 {

@@ -6,6 +6,7 @@
 #include "link/bluetooth/BTConfig.h"
 #include "live/KveloLog.h"
 #include "live/LogThread.h"
+#include "platform/Chart.h"
 #include "platform/Tasks.h"
 #include "platform/Time.h"
 #include "settings/Table.h"
@@ -14,6 +15,7 @@
 #include "support/WindowFixture.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <chrono>
@@ -202,6 +204,15 @@ TEST_F(LiveWindow, HotKeysActOnceInEitherCaseAlsoWhileAControlHasTheFocus)
     Key(Qt::Key_Return, "\r", QEvent::KeyPress, true, box);
     box->removeEventFilter(&enters);
     EXPECT_EQ(enters.seen, 0) << "a repeated Enter reached the focused box";
+
+    // A focused control that takes no keys (the dashboard's chart, which has the focus after
+    // start-up) leaves them to the widgets around it: the window still acts once.
+    Dialogs.Clear();
+    QWidget* chart = Form->TracksChart->view();
+    chart->setFocus();
+    ASSERT_EQ(Form->focusWidget(), chart);
+    Press(Qt::Key_S, "s", chart);
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"Converter is not connected"});
 }
 
 TEST_F(LiveWindow, TheMarkerIsHeldBySpaceOrByTheMouseAndMarksTheRecord)

@@ -93,18 +93,24 @@ bool IsUiThread()
     return d && QThread::currentThread() == d->thread();
 }
 
+// Runs the oldest step; false when there is none.
+bool ServeNext()
+{
+    Step step;
+    {
+        std::lock_guard lock(g_queueMutex);
+        if (g_queue.empty()) return false;
+        step = std::move(g_queue.front());
+        g_queue.pop_front();
+    }
+    Run(step);
+    return true;
+}
+
 void ServePending()
 {
     if (!IsUiThread()) return;
-    for (;;) {
-        Step step;
-        {
-            std::lock_guard lock(g_queueMutex);
-            if (g_queue.empty()) return;
-            step = std::move(g_queue.front());
-            g_queue.pop_front();
-        }
-        Run(step);
+    while (ServeNext()) {
     }
 }
 
@@ -201,6 +207,8 @@ void Abandon()
 bool IsAbandoned() { return g_abandoned.load(); }
 
 namespace testing {
+bool ServeOne() { return IsUiThread() && ServeNext(); }
+
 void Reset()
 {
     {

@@ -45,6 +45,9 @@ bool IsAbandoned();
 namespace testing {
 // Serves the hand-over again (between tests).
 void Reset();
+// Runs the oldest step handed over, if there is one (UI thread): a test lets a worker go on one
+// step at a time. True when a step ran.
+bool ServeOne();
 }  // namespace testing
 
 }  // namespace ui

@@ -139,11 +139,17 @@ public:
         } else {
             RouteKeyUp(form_, key);
         }
-        struct Passing {
-            Passing() { g_keyPassing = true; }
-            ~Passing() { g_keyPassing = false; }
-        } passing;
-        QCoreApplication::sendEvent(target, event);
+        {
+            struct Passing {
+                Passing() { g_keyPassing = true; }
+                ~Passing() { g_keyPassing = false; }
+            } passing;
+            QCoreApplication::sendEvent(target, event);
+        }
+        // The control and the widgets around it up to the window have had the key now. A control
+        // that leaves it (a chart view takes no keys) must not send it on up once more: the
+        // window would act on it a second time (an S would stop live data and start it again).
+        event->accept();
         return true;
     }
 
