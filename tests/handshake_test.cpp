@@ -61,6 +61,9 @@ TEST_F(HandshakeTest, CasesGiveTheirLogPiecesPausesAndResults)
     const Row rows[] = {
         {"the converter answers", [](auto&, auto&) {}, true, name + SerialLine + Answered37, 500, 0, 1},
         {"deaf", [](auto&, auto& f) { f.Silent = true; }, false, name + SerialLine + NoAnswer, 1500, 4000, 1},
+        // Within the handshake's 1000 ms for the version byte.
+        {"reply 700 ms late", [](auto&, auto& f) { f.ReplyDelayMs = 700; }, true, name + SerialLine + Answered37, 1200,
+         0, 1},
         // Long after the handshake's 1000 ms, however late its receive begins on a busy machine.
         {"late reply", [](auto&, auto& f) { f.ReplyDelayMs = 5000; }, false, name + SerialLine + NoAnswer, 1500,
          4000, 1},
@@ -157,7 +160,9 @@ TEST_F(HandshakeTest, SilencesTheConverterBeforeAskingForItsVersion)
     EXPECT_TRUE(wire.startsWith("fius"));
     EXPECT_GE(converter->CountOf("fius"), 3);  // every byte still arriving got another stop word
     EXPECT_TRUE(wire.endsWith("fiusfiuv"));
-    EXPECT_GE(converter->QuietBeforeMs("fiusfiuv"), 450);  // the line was quiet for 500 ms
+    const double quiet = converter->QuietBeforeMs("fiusfiuv");
+    EXPECT_GE(quiet, 450);  // the line was quiet for 500 ms
+    EXPECT_LT(quiet, 1000) << "and the version query followed";
     EXPECT_EQ(link->DeviceProfile.ReadCount, 1);
     EXPECT_EQ(link->DeviceProfile.RxBuf[0], 37);
     // The Ref byte that followed the version stays in the store for a later read.

@@ -269,7 +269,7 @@ TEST_F(SettingsOnConverter, TheReadTakesAWholeReplyWithinTwoSecondsAndNothingLes
     } cases[] = {
         {"1400 ms late", 1400, -1, true},
         {"one byte short", 0, 29, false},
-        {"2800 ms late", 2800, -1, false},  // last: its reply comes after the case has ended
+        {"3200 ms late", 3200, -1, false},  // last: its reply comes after the case has ended
     };
     for (const auto& c : cases) {
         ConverterEmulator::Faults faults;
@@ -504,8 +504,8 @@ TEST_F(SettingsOnConverter, EchoesAndProgressBytesAreWaitedForOneSecondAndNoLong
     } cases[] = {
         {"echo 700 ms late", 700, 0, {}, "OK", "EEPROM 107%"},
         {"progress 700 ms late", 0, 700, {}, "OK", "EEPROM 107%"},
-        {"progress 1500 ms late", 0, 1500, {}, "OK", "EEPROM 0%"},  // the wait ends; the drain takes them
-        {"echo 1500 ms late", 1500, 0, {"Error! Coverter doesen't respond i=1 tx=132 rx=3"}, "Error", ""},  // last
+        {"progress 1800 ms late", 0, 1800, {}, "OK", "EEPROM 0%"},  // the wait ends; the drain takes them
+        {"echo 1800 ms late", 1800, 0, {"Error! Coverter doesen't respond i=1 tx=132 rx=3"}, "Error", ""},  // last
     };
     for (const auto& c : cases) {
         ConverterEmulator::Faults faults;

@@ -19,11 +19,11 @@
 //   "fius"                      stop the live stream; no reply
 //   "fiusfiuv"                  reply: version byte, Ref state byte
 //   "fiusfiur"                  reply: 30 bytes, the 15 stored settings words high byte first
-//   "fiusfiuw" + 30 bytes       store: each byte echoed as it comes, then progress bytes
+//   "fiusfiuw" + 30 bytes       store: "OK", each byte echoed as it comes, then progress bytes
 //   "fiub" + 30 / 1 / 2 bytes   apply; no reply
 //   "fiusfiug", "fiusfiuz"      calibrate closed / open; no reply
 //   "fiusfiuk"                  switch the Ref input and restart (the link drops)
-//   "fiuk"                      reset; no reply
+//   "fiuk"                      reset: the converter restarts; no reply
 //   "fiusfiul"                  live stream: 19-byte frames, 50 a second, CRC-8 in byte 18
 //   "fiuc" + 2, "fiug" + 2, "fiut" + 15   live table commands; no reply
 //   "fiud" + blocks             firmware: 16-bit length (high byte first) + that many bytes,
@@ -41,6 +41,9 @@
 //   200 ms and then drains, 700 ms at the least).
 // - A stop word takes 500 ms to reach the converter's processor: when the link goes sooner, the
 //   stop is lost and the converter is left streaming (LeftStreaming).
+// The windows are measured between the dates of the bytes, so through a LinkSocket a pause is
+// never seen shorter than the program made it; bytes from elsewhere are dated when read, and a
+// held-up converter thread can make a pause look shorter there.
 //
 // Its own timing (frame period, reply delays, progress spacing) is in program milliseconds, so
 // it follows the time scale the tests set. Everything here may be used from any thread.
