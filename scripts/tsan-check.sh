@@ -19,12 +19,11 @@ cmake --build build/tsan -j "$jobs"
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 # Timing tests may fail at the sanitizer's slowness; the reports are what this check is about.
-# The tests of the BlueZ backend are left out: in them (they start a private D-Bus daemon from the
-# running test) the sanitizer loses the order that our own locks make. Each report from them
-# names two accesses made under one and the same lock, or before and after a shared pointer's
-# last release; printing from both sides showed the order the report denies.
+# The BlueZ backend's tests take their D-Bus daemon from a wrapper that starts it beside the test
+# process (tests/support/private-bus.sh): a process that forks while its threads run loses, under
+# the sanitizer, the order that their locks make.
 TSAN_OPTIONS="halt_on_error=0 exitcode=0 report_signal_unsafe=0 log_path=$logs/report" \
-  QT_QPA_PLATFORM=offscreen ctest --test-dir build/tsan -j "$jobs" -E '^(BluezBackendTest|BluezProgram)\.' >/dev/null || true
+  QT_QPA_PLATFORM=offscreen ctest --test-dir build/tsan -j "$jobs" >/dev/null || true
 
 # A side is theirs when its first frame past the sanitizer's own and past inlined library headers
 # lies in one of those libraries; a report is listed when neither of its sides is.

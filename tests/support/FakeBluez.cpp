@@ -9,13 +9,9 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QFile>
-#include <QStandardPaths>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -27,71 +23,14 @@ using InterfaceMap = QMap<QString, QVariantMap>;
 using ManagedObjects = QMap<QDBusObjectPath, InterfaceMap>;
 
 const QString AdapterPath = QStringLiteral("/org/bluez/hci0");
-
-QString BusConfig(const QString& socketPath)
-{
-    return QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)").arg(socketPath);
-}
 }  // namespace
 
 // ---- PrivateBus ------------------------------------------------------------------------------
 
-PrivateBus::PrivateBus()
+PrivateBus::PrivateBus() : address_(qEnvironmentVariable("TPS_TEST_BUS_ADDRESS"))
 {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty()) {
-        error_ = QStringLiteral("dbus-daemon was not found on PATH (install the dbus-daemon package)");
-        return;
-    }
-    if (!dir_.isValid()) {
-        error_ = QStringLiteral("cannot make a temporary folder for the bus");
-        return;
-    }
-    const QString config = dir_.filePath(QStringLiteral("bus.conf"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly) || file.write(BusConfig(dir_.filePath(QStringLiteral("bus"))).toUtf8()) < 0) {
-        error_ = QStringLiteral("cannot write %1").arg(config);
-        return;
-    }
-    file.close();
-
-    // The daemon dies with the test process, whatever way that ends.
-    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--print-address"),
-                            QStringLiteral("--nofork")});
-    if (!process_.waitForStarted(10000)) {
-        error_ = QStringLiteral("dbus-daemon did not start: %1").arg(process_.errorString());
-        return;
-    }
-    while (!process_.canReadLine()) {
-        if (!process_.waitForReadyRead(10000)) {
-            error_ = QStringLiteral("dbus-daemon printed no address: %1")
-                         .arg(QString::fromLocal8Bit(process_.readAllStandardError()));
-            return;
-        }
-    }
-    address_ = QString::fromUtf8(process_.readLine()).trimmed();
-    if (address_.isEmpty()) error_ = QStringLiteral("dbus-daemon printed an empty address");
-}
-
-PrivateBus::~PrivateBus()
-{
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.kill();
-    process_.waitForFinished(5000);
+    if (address_.isEmpty())
+        error_ = QStringLiteral("TPS_TEST_BUS_ADDRESS is not set: run the test through tests/support/private-bus.sh");
 }
 
 // ---- FakeBluez -------------------------------------------------------------------------------
@@ -129,6 +68,8 @@ FakeBluez::~FakeBluez()
     {
         QDBusConnection connection(connectionName_);
         connection.unregisterObject(QStringLiteral("/"));
+        // Gone from the bus before the next test of the process looks for it there.
+        if (ok_) connection.unregisterService(QStringLiteral("org.bluez"));
     }
     std::vector<std::thread> workers;
     {

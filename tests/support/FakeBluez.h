@@ -2,10 +2,8 @@
 // A private D-Bus daemon and a stand-in bluetoothd on it, for the BlueZ backend tests.
 
 #include <QDBusMessage>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QVariantMap>
 #include <condition_variable>
@@ -18,19 +16,17 @@
 
 namespace testsupport {
 
-// A dbus-daemon of its own that allows everything; killed with the object (and with the test
-// process, should that die first).
+// The D-Bus daemon of the test process: one that allows everything, started beside the process
+// by tests/support/private-bus.sh (ctest runs the BlueZ tests through it), which hands its
+// address over in TPS_TEST_BUS_ADDRESS.
 class PrivateBus {
 public:
     PrivateBus();
-    ~PrivateBus();
-    // Empty when the daemon could not be started; Error() then says why.
+    // Empty when there is none; Error() then says why.
     const QString& Address() const { return address_; }
     const QString& Error() const { return error_; }
 
 private:
-    QTemporaryDir dir_;
-    QProcess process_;
     QString address_;
     QString error_;
 };
