@@ -304,6 +304,11 @@ void DropLink(Handover& handover)
     if (handover.link) handover.link->Hangup();
 }
 
+// Counts the profile objects made. Each is made on a connecting thread and reaches the profile
+// thread through Qt D-Bus's own locks, which the thread checker cannot see into; the profile
+// thread reads this count before it touches an object, so that the hand-over is one it sees.
+std::atomic<int> g_profilesMade{0};
+
 // An org.bluez.Profile1 object; lives on the Bus's profile thread.
 class ProfileObject final : public QDBusVirtualObject {
 public:
@@ -323,6 +328,7 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
         if (message.interface() != ProfileInterface) return false;
+        (void)g_profilesMade.load(std::memory_order_acquire);
         const QString member = message.member();
         if (member == QLatin1String("NewConnection")) {
             const QString error = TakeConnection(message);
@@ -372,10 +378,10 @@ private:
     std::shared_ptr<Handover> handover_;
 };
 
+// The path of a new profile object, made once the object is: the count goes up after it.
 QString NextProfilePath()
 {
-    static std::atomic<int> counter{0};
-    return QStringLiteral("/org/tpsconfigurator/profile%1").arg(counter.fetch_add(1));
+    return QStringLiteral("/org/tpsconfigurator/profile%1").arg(g_profilesMade.fetch_add(1, std::memory_order_acq_rel));
 }
 
 // A client profile offered on the bus and registered with bluetoothd. bluetoothd keeps its
