@@ -141,6 +141,14 @@ protected:
         std::lock_guard lock(ToastMutex);
         return MessageTexts;
     }
+    // Between the cases of a table: no box or toast text of the case before.
+    void ForgetBoxesAndToasts()
+    {
+        Dialogs.Clear();
+        std::lock_guard lock(ToastMutex);
+        ProgressTexts.clear();
+        MessageTexts.clear();
+    }
     void StoreAndWait()
     {
         Press(Form->DashWriteTab_rect);
@@ -513,12 +521,7 @@ TEST_F(SettingsOnConverter, EchoesAndProgressBytesAreWaitedForOneSecondAndNoLong
         faults.LateEchoMs = c.lateEchoMs;
         faults.ProgressPauseMs = c.progressPauseMs;
         Converter->SetFaults(faults);
-        Dialogs.Clear();
-        {
-            std::lock_guard lock(ToastMutex);
-            ProgressTexts.clear();
-            MessageTexts.clear();
-        }
+        ForgetBoxesAndToasts();
         StoreAndWait();
         EXPECT_EQ(Dialogs.Messages(), c.boxes) << c.name;
         EXPECT_EQ(Messages(), QStringList{c.outcome}) << c.name;
@@ -553,12 +556,7 @@ TEST_F(SettingsOnConverter, AWrongOrMissingEchoEndsTheStoreWithItsMessageAndLeav
         faults.WrongEchoAt = k.wrongAt;
         faults.MissingEchoAt = k.missingAt;
         Converter->SetFaults(faults);
-        Dialogs.Clear();
-        {
-            std::lock_guard lock(ToastMutex);
-            ProgressTexts.clear();
-            MessageTexts.clear();
-        }
+        ForgetBoxesAndToasts();
         const int reads = Converter->CountOf("fiusfiur");
         StoreAndWait();
         EXPECT_EQ(Dialogs.Messages(), QStringList{k.message}) << k.name;
@@ -611,12 +609,7 @@ TEST_F(SettingsOnConverter, ADifferingReadBackReportsTheFirstDifferingWord)
         W() = StoredWords;
         other = StoredWords;
         for (const auto& [i, w] : c.kept) other[static_cast<size_t>(i)] = w;
-        Dialogs.Clear();
-        {
-            std::lock_guard lock(ToastMutex);
-            ProgressTexts.clear();
-            MessageTexts.clear();
-        }
+        ForgetBoxesAndToasts();
         StoreAndWait();
         EXPECT_EQ(Dialogs.Messages(), (QStringList{c.box, "VerificationError", TRXTX::VerificationErrorText})) << c.name;
         EXPECT_TRUE(Form->BtMethod->Connected) << c.name;
