@@ -79,10 +79,8 @@ int32_t TLogThread::ReadBytes(uint8_t* To, int32_t Count)
         // A stop ends the wait for the next frame at once: the converter went quiet after the stop
         // word, and a command that follows (a reset's re-read) waits for the port.
         return Owner->Rxtx->Read(To, Count, [this] { return StopSeen(); });
-    } catch (const platform::bt::BluetoothError&) {
-        const auto socket = Owner->Rxtx->BtMethod->CurrentSocket();
-        if (socket && socket->IsConnected()) return 0;  // the converter's end went away
-        throw;
+    } catch (const LinkLostError&) {
+        return 0;  // the converter's end went away: the frame reader tells the loss itself
     }
 }
 
