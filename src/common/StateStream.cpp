@@ -61,22 +61,6 @@ QIODevice& ReadByte(QIODevice& Stream, uint8_t& Value)
     return Stream;
 }
 
-QIODevice& ReadComboIndex(QIODevice& Stream, QComboBox* Box)
-{
-    uint8_t index = 0;
-    ReadByte(Stream, index);
-    if (index < Box->count()) Box->setCurrentIndex(index);
-    return Stream;
-}
-
-QIODevice& ReadRadio(QIODevice& Stream, QAbstractButton* Button)
-{
-    uint8_t value = 0;
-    ReadByte(Stream, value);
-    Button->setChecked(value != 0);
-    return Stream;
-}
-
 int32_t ReadInt32LE(QIODevice& Stream)
 {
     unsigned char b[4];

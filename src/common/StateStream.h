@@ -23,8 +23,5 @@ void WriteInt32LE(QIODevice& Stream, int32_t Value);
 QIODevice& WriteZString(QIODevice& Stream, const QString& Text);
 
 QIODevice& ReadByte(QIODevice& Stream, uint8_t& Value);
-// A stored index that names none of the box's items keeps its current choice.
-QIODevice& ReadComboIndex(QIODevice& Stream, QComboBox* Box);
-QIODevice& ReadRadio(QIODevice& Stream, QAbstractButton* Button);
 int32_t ReadInt32LE(QIODevice& Stream);
 QIODevice& ReadZString(QIODevice& Stream, QString& Text);
