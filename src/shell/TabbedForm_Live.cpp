@@ -29,19 +29,6 @@ constexpr uint32_t MarkerKeyFirst = 0xFF041C51;
 constexpr uint32_t MarkerKeySecond = 0xFF484F6E;
 
 
-// The dashboard as it is without live data: the start symbols, and the settings buttons and
-// the O2 sensor choice usable again.
-void ShowLiveOff(TTabbedForm& F)
-{
-    shell::SetShown(F.Start_img, true);
-    shell::SetShown(F.Stop_img, false);
-    shell::SetShown(F.GStart_img, true);
-    shell::SetShown(F.GStop_img, false);
-    for (QWidget* w : std::initializer_list<QWidget*>{F.DashWriteTab_rect, F.DashReadTab_rect, F.WriteTab_rect,
-                                                      F.ReadTab_rect, F.ComboBoxO2})
-        w->setEnabled(true);
-}
-
 int32_t Truncated(double value) { return static_cast<int32_t>(std::trunc(value)); }
 
 // A number box of the correction setup panel, truncated; the fallback when it is not there.
@@ -221,7 +208,10 @@ void TTabbedForm::StartStop_rectClick(QObject*)
             // The logger sends before it starts anything: nothing runs, and the dashboard says so
             // before the failure is told (a lost link as the frame reader's).
             link->StreamActive = false;
-            ShowLiveOff(*this);
+            shell::SetShown(GStart_img, true);
+            shell::SetShown(GStop_img, false);
+            BusMessage stopped{BusLiveStop};
+            Dispatch(&stopped);  // the window's own side of a stop; the logger never started
             Rxtx->ReportPortError(std::current_exception());
         }
     } else {
