@@ -86,16 +86,24 @@ QString Message(std::exception_ptr error)
 }
 
 // Runs fn on a thread of its own, as the connection task does, and returns what it threw.
-std::exception_ptr OnWorker(const std::function<void()>& fn)
+// Starts fn on a thread of its own, as the connection task runs it; what it throws lands in error
+// once the thread is joined.
+std::thread Aside(std::function<void()> fn, std::exception_ptr& error)
 {
-    std::exception_ptr error;
-    std::thread([&] {
+    return std::thread([fn = std::move(fn), &error] {
         try {
             fn();
         } catch (...) {
             error = std::current_exception();
         }
-    }).join();
+    });
+}
+
+// Runs fn on a thread of its own and returns what it threw.
+std::exception_ptr OnWorker(const std::function<void()>& fn)
+{
+    std::exception_ptr error;
+    Aside(fn, error).join();
     return error;
 }
 
@@ -359,13 +367,7 @@ TEST_F(BluezBackendTest, CloseAbandonsAConnectUnderWay)
     const auto socket = adapter->CreateClientSocket(converter, SerialPortUuid, false);
 
     std::exception_ptr error;
-    std::thread connect([&] {
-        try {
-            socket->Connect();
-        } catch (...) {
-            error = std::current_exception();
-        }
-    });
+    std::thread connect = Aside([&] { socket->Connect(); }, error);
     const bool asked = bluez.WaitForCall(QStringLiteral("org.bluez.Device1.ConnectProfile"), 10000);
     socket->Close();
     connect.join();
@@ -411,13 +413,7 @@ TEST_F(BluezBackendTest, BluetoothdsWordDuringAConnectIsNotLost)
 
         const platform::Stopwatch watch = platform::Stopwatch::StartNew();
         std::exception_ptr error;
-        std::thread connect([&] {
-            try {
-                socket->Connect();
-            } catch (...) {
-                error = std::current_exception();
-            }
-        });
+        std::thread connect = Aside([&] { socket->Connect(); }, error);
         if (!c.handedOver) {
             EXPECT_TRUE(bluez.WaitForCall(QStringLiteral("org.bluez.Device1.ConnectProfile"), 10000));
             EXPECT_TRUE(say());
