@@ -105,7 +105,7 @@ TEST_F(LiveWindow, SStartsLiveDataOnTheMetersAndSAgainStopsIt)
     Form->ComboBoxO2->setCurrentIndex(3);
     EXPECT_EQ(Form->Logger->O2SensorType, 1) << "a later choice does not reach the running logger";
 
-    ASSERT_TRUE(WaitSamples(20));
+    ASSERT_TRUE(WaitSamples(TKveloLog::MinDrawnSamples + 30));  // enough for the stop to draw
     Clock->Advance(300);
     EXPECT_EQ(recorder.Count(BusLiveValues), 3);
     const int32_t angle = static_cast<int32_t>(std::lround(Form->TPSAngle_numbox->value() * 10));
@@ -116,8 +116,13 @@ TEST_F(LiveWindow, SStartsLiveDataOnTheMetersAndSAgainStopsIt)
     EXPECT_TRUE(Form->OxValue_lbl->text().endsWith("V"));
 
     Form->DashEngineTemp_ani.StartArmed();
+    EXPECT_EQ(Form->ChartLog->PointCount(2), 0) << "nothing is drawn while recording";
     Press(Qt::Key_S, "s");
     EXPECT_FALSE(Running());
+    // The stop draws the recording on the log page, up to 20 samples before its end.
+    ASSERT_GT(Form->ChartLog->PointCount(2), 0);
+    EXPECT_GE(Form->ChartLog->Data(2).back().x(), TLogCharts::TimeOf(Form->Logger->WindowEnd - 1));
+    EXPECT_GT(Form->ChartO2->PointCount(0), 0);
     EXPECT_FALSE(Form->DashEngineTemp_ani.Running()) << "the engine-temperature button stops blinking";
     EXPECT_TRUE(shell::IsShown(Form->GStart_img));
     EXPECT_FALSE(Form->BtMethod->StreamActive);
