@@ -85,7 +85,6 @@ QString Message(std::exception_ptr error)
     return {};
 }
 
-// Runs fn on a thread of its own, as the connection task does, and returns what it threw.
 // Starts fn on a thread of its own, as the connection task runs it; what it throws lands in error
 // once the thread is joined.
 std::thread Aside(std::function<void()> fn, std::exception_ptr& error)
@@ -353,6 +352,29 @@ TEST_F(BluezBackendTest, ConnectFailuresAreBluetoothErrors)
         EXPECT_EQ(profiles[0].options.value(QStringLiteral("RequireAuthorization")), QVariant(true));
         EXPECT_FALSE(profiles[0].active) << "the profile was left registered";
     }
+}
+
+// A connect that bluetoothd accepts but that never brings the connection gives up once the
+// descriptor is overdue (5 s after the answer), not at the end of the connect's own 20 s.
+TEST_F(BluezBackendTest, AnAcceptedConnectThatBringsNoConnectionGivesUpWithinItsGrace)
+{
+    platform::testing::SetTimeScale(0.25);  // the grace lasts 1.25 s here, the connect's timeout 5 s
+    auto devices = Devices();
+    devices[0].handOver = false;
+    FakeBluez& bluez = StartBluez(devices);
+    const auto adapter = platform::bt::CreateBlueZAdapter();
+    const auto socket =
+        adapter->CreateClientSocket(Find(*adapter, QStringLiteral("00:18:E4:35:03:3C")), SerialPortUuid, false);
+
+    const platform::Stopwatch watch = platform::Stopwatch::StartNew();
+    const std::exception_ptr error = OnWorker([&] { socket->Connect(); });
+    const qint64 took = watch.ElapsedMs();
+    EXPECT_EQ(Message(error), QStringLiteral("Connection to TPS-Converter (00:18:E4:35:03:3C) failed: the Bluetooth "
+                                             "service handed over no connection"));
+    EXPECT_GE(took, 5000) << "the descriptor is given its time";
+    EXPECT_LT(took, 12500) << "and no more";
+    EXPECT_FALSE(socket->IsConnected());
+    EXPECT_FALSE(bluez.Profiles().at(0).active);
 }
 
 TEST_F(BluezBackendTest, CloseAbandonsAConnectUnderWay)

@@ -10,13 +10,36 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <utility>
+
+namespace {
+
+// The error the calling thread's next fsync fails with; 0: it syncs.
+thread_local int t_syncFailure = 0;
+
+}  // namespace
+
+// A disk that refuses the bytes only when they are synced, on request: this program's fsync
+// stands in for the system's, which it calls otherwise.
+extern "C" int fsync(int fd)
+{
+    if (const int error = std::exchange(t_syncFailure, 0)) {
+        errno = error;
+        return -1;
+    }
+    using Sync = int (*)(int);
+    static const auto real = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fsync"));
+    return real(fd);
+}
 
 namespace {
 
@@ -61,6 +84,26 @@ TEST(FileSave, SavesWholeOrSaysWhichStepStoppedItAndLeavesWhatWasThere)
     EXPECT_EQ(FileBytes("/proc/version"), proc);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"new.bin", "old.bin", "plain"}))
         << "no temporary file is left";
+}
+
+// The sync is the save's last word with the disk before the new file takes the old one's place:
+// a sync that fails keeps the old file (or leaves none) and says why, as a refused write does.
+TEST(FileSave, ASyncTheSystemRefusesKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString old = dir.filePath(QStringLiteral("old.bin"));
+    WriteFileBytes(old, "old contents");
+    for (const QString& name : {old, dir.filePath(QStringLiteral("new.bin"))}) {
+        SCOPED_TRACE(name.toStdString());
+        t_syncFailure = EIO;
+        const platform::FileSaveResult result = platform::SaveFileWhole(name, "new contents");
+        EXPECT_EQ(t_syncFailure, 0) << "the save synced the new file";
+        t_syncFailure = 0;
+        EXPECT_EQ(result.Result, Status::WriteFailed);
+        EXPECT_EQ(result.Error, QString::fromLocal8Bit(std::strerror(EIO)));
+    }
+    EXPECT_EQ(FileBytes(old), "old contents");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.bin"}) << "no new or temporary file is left";
 }
 
 // A file-size limit makes the system refuse writes past it as a full disk does, with its own

@@ -105,7 +105,7 @@ TEST_F(LiveWindow, SStartsLiveDataOnTheMetersAndSAgainStopsIt)
     Form->ComboBoxO2->setCurrentIndex(3);
     EXPECT_EQ(Form->Logger->O2SensorType, 1) << "a later choice does not reach the running logger";
 
-    ASSERT_TRUE(WaitSamples(20));
+    ASSERT_TRUE(WaitSamples(TKveloLog::MinDrawnSamples + 30));  // enough for the stop to draw
     Clock->Advance(300);
     EXPECT_EQ(recorder.Count(BusLiveValues), 3);
     const int32_t angle = static_cast<int32_t>(std::lround(Form->TPSAngle_numbox->value() * 10));
@@ -116,8 +116,13 @@ TEST_F(LiveWindow, SStartsLiveDataOnTheMetersAndSAgainStopsIt)
     EXPECT_TRUE(Form->OxValue_lbl->text().endsWith("V"));
 
     Form->DashEngineTemp_ani.StartArmed();
+    EXPECT_EQ(Form->ChartLog->PointCount(2), 0) << "nothing is drawn while recording";
     Press(Qt::Key_S, "s");
     EXPECT_FALSE(Running());
+    // The stop draws the recording on the log page, up to 20 samples before its end.
+    ASSERT_GT(Form->ChartLog->PointCount(2), 0);
+    EXPECT_GE(Form->ChartLog->Data(2).back().x(), TLogCharts::TimeOf(Form->Logger->WindowEnd - 1));
+    EXPECT_GT(Form->ChartO2->PointCount(0), 0);
     EXPECT_FALSE(Form->DashEngineTemp_ani.Running()) << "the engine-temperature button stops blinking";
     EXPECT_TRUE(shell::IsShown(Form->GStart_img));
     EXPECT_FALSE(Form->BtMethod->StreamActive);
@@ -257,27 +262,51 @@ TEST_F(LiveWindow, TheMarkerIsHeldBySpaceOrByTheMouseAndMarksTheRecord)
     EXPECT_EQ(Form->Marker_rect->SecondColour(), 0xFF444343u);
 }
 
-TEST_F(LiveWindow, ALinkDroppedDuringLiveDataReconnectsAndTheRecordGoesOn)
+// A link lost during live data, whether the link went or the converter sent noise for longer than
+// the reader looks in it for a frame: the window reconnects by itself, the stream is resumed and
+// frames flow into the same record after one gap, each time.
+struct LossCause {
+    const char* name;
+    std::function<void()> cause;
+};
+
+TEST_F(LiveWindow, ALinkLostDuringLiveDataReconnectsAndTheRecordGoesOn)
 {
+    const LossCause causes[] = {
+        {"the link drops", [this] { converter->DropLink(); }},
+        {"noise without a frame", [this] { converter->Inject(QByteArray(TLogThread::CrcErrorLimit + 1000, '\x01')); }},
+    };
     Connect();
     Press(Qt::Key_S, "s");
     ASSERT_TRUE(WaitSamples(20));
+    for (std::size_t gaps = 1; const LossCause& c : causes) {
+        SCOPED_TRACE(c.name);
+        losses = recorder.Count(BusConnectionLost);
+        const int resumes = converter->CountOf("fiusfiul");
 
-    converter->DropLink();
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.Count(BusConnectionLost) == 1; }));
-    EXPECT_TRUE(Running()) << "live data stays on";
-    EXPECT_TRUE(Form->TimerBT.Enabled()) << "the window reconnects by itself";
+        c.cause();
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.Count(BusConnectionLost) == losses + 1; }));
+        EXPECT_TRUE(Running()) << "live data stays on";
+        EXPECT_TRUE(Form->TimerBT.Enabled()) << "the window reconnects by itself";
 
-    // The handshake on the new link restarts the stream, and frames flow into the same record.
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return converter->CountOf("fiusfiul") == 2; }));
-    const std::size_t resumed = Samples();
-    ASSERT_TRUE(WaitSamples(resumed + 20));
-    EXPECT_FALSE(Form->BtMethod->ResumeStreamRequest);
-    EXPECT_EQ(recorder.Count(BusConnectionLost), 1);
-    EXPECT_EQ(recorder.Count(BusLiveStop), 0);
-    const std::vector<int32_t> markers = Markers();
-    EXPECT_EQ(std::count(markers.begin(), markers.end(), TLogThread::FillerMarker), 6) << "one gap";
-    EXPECT_TRUE(Dialogs.Messages().isEmpty());
+        // The handshake on the new link restarts the stream, and frames flow into the same record.
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return converter->CountOf("fiusfiul") == resumes + 1; }));
+        const std::size_t resumed = Samples();
+        const auto framesSinceResume = [&] {
+            const std::vector<int32_t> markers = Markers();
+            return std::count(markers.begin() + static_cast<std::ptrdiff_t>(std::min(resumed, markers.size())),
+                              markers.end(), 0);
+        };
+        ASSERT_TRUE(testsupport::PumpUntil(
+            [&] { return framesSinceResume() >= 20 || recorder.Count(BusConnectionLost) > losses + 1; }));
+        EXPECT_EQ(recorder.Count(BusConnectionLost), losses + 1) << "one loss";
+        EXPECT_GE(framesSinceResume(), 20) << "frames after the resume";
+        EXPECT_FALSE(Form->BtMethod->ResumeStreamRequest);
+        EXPECT_EQ(recorder.Count(BusLiveStop), 0);
+        const std::vector<int32_t> markers = Markers();
+        EXPECT_EQ(std::count(markers.begin(), markers.end(), TLogThread::FillerMarker), 6 * gaps++) << "one gap";
+        EXPECT_TRUE(Dialogs.Messages().isEmpty());
+    }
 
     ASSERT_TRUE(testsupport::PumpUntil([&] { return Form->Rxtx->ConverterConnected.load(); }));
     const int before = recorder.Count(BusLiveValues);

@@ -162,12 +162,13 @@ TEST(RealMediaPlayer, PlaysAGeneratedPromptToItsEnd)
 }
 
 // Without a sound server the player plays nothing, raises nothing and returns at once. Run in a
-// process of its own, because Qt looks for the sound server only once per process.
+// process of its own, because Qt looks for the sound server only once per process. That process
+// runs this test from its start and ends without unwinding, so it makes nothing that would have
+// to be removed: the address lies below the test program's own file, where no socket can be.
 TEST(RealMediaPlayerDeathTest, StaysSilentWithoutASoundServer)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const QTemporaryDir nowhere;
-    const QByteArray address = "unix:" + nowhere.filePath(QStringLiteral("none/native")).toLocal8Bit();
+    const QByteArray address = "unix:" + QFile::encodeName(QCoreApplication::applicationFilePath()) + "/native";
     EXPECT_EXIT(
         {
             qputenv("PULSE_SERVER", address);

@@ -53,9 +53,9 @@ FileSaveResult SaveFileInPieces(const QString& FileName,
         return FileSaveResult{Status::WriteFailed, reason};
     };
     if (!Write(writeAll)) return failed(file.errorString());
-    // The commit checks neither that nothing is left to write nor that the bytes reached the disk
-    // (a full disk may refuse them only then): both are checked here, before the old file goes.
-    if (!file.flush()) return failed(file.errorString());
+    // Unbuffered, nothing is left for the commit to write; but the commit does not check that the
+    // bytes reached the disk (a full disk may refuse them only then): that is checked here,
+    // before the old file goes.
 #ifdef Q_OS_UNIX
     if (::fsync(file.handle()) != 0) return failed(QString::fromLocal8Bit(std::strerror(errno)));
 #endif
