@@ -123,7 +123,7 @@ TEST_F(MessageBoxes, EachBoxFitsTheMainWindowShowsAllItsTextAndIsCentredOnTheWin
                 else platform::ShowMessage(text);
             });
             ASSERT_EQ(seen.size(), 1);
-            EXPECT_LE(seen[0].frame.width(), window.width());
+            EXPECT_LE(seen[0].frame.width(), Form->width());
             EXPECT_LE(CentreOffset(seen[0].frame, window), 1)
                 << Describe(seen[0].frame) << " over " << Describe(window);
             EXPECT_EQ(seen[0].text, text);
@@ -139,7 +139,7 @@ TEST_F(MessageBoxes, ABoxOverTheFileBrowserFitsTheMainWindowAndIsCentredOnTheBro
     const QString text = TKveloLog::CannotOpenText.arg(LongPath(), "No such file or directory");
     const QList<Seen> seen = Raise([&] { platform::ShowMessage(text); });
     ASSERT_EQ(seen.size(), 1);
-    EXPECT_LE(seen[0].frame.width(), Form->frameGeometry().width());
+    EXPECT_LE(seen[0].frame.width(), Form->width());
     EXPECT_LE(CentreOffset(seen[0].frame, File_frm->frameGeometry()), 1);
     EXPECT_EQ(seen[0].problem, QString());
 }
@@ -160,7 +160,7 @@ TEST_F(MessageBoxes, BoxesBeforeTheMainWindowOpensAreCentredOnTheScreen)
     ASSERT_EQ(start.size(), 1);
     EXPECT_TRUE(start[0].text.contains(address)) << start[0].text.toStdString();
     EXPECT_TRUE(start[0].text.contains("сохранить его копию не удалось")) << start[0].text.toStdString();
-    EXPECT_LE(start[0].frame.width(), Form->frameGeometry().width());
+    EXPECT_LE(start[0].frame.width(), Form->width());
     EXPECT_LE(CentreOffset(start[0].frame, ScreenArea()), 1)
         << Describe(start[0].frame) << " on " << Describe(ScreenArea());
     EXPECT_EQ(start[0].problem, QString());
@@ -170,7 +170,7 @@ TEST_F(MessageBoxes, BoxesBeforeTheMainWindowOpensAreCentredOnTheScreen)
     const QString text = TKveloLog::CannotOpenText.arg(LongPath(), "No such file or directory");
     const QList<Seen> lone = Raise([&] { platform::ShowMessage(text); });
     ASSERT_EQ(lone.size(), 1);
-    EXPECT_LE(lone[0].frame.width(), Form->frameGeometry().width());
+    EXPECT_LE(lone[0].frame.width(), Form->width());
     EXPECT_LE(CentreOffset(lone[0].frame, ScreenArea()), 1)
         << Describe(lone[0].frame) << " on " << Describe(ScreenArea());
     EXPECT_EQ(lone[0].problem, QString());
