@@ -1,14 +1,14 @@
 // The file browser window: listing, choosing a path, folders, Cancel and Delete.
 #include "platform/Dialogs.h"
+#include "platform/MessageBox.h"
 #include "shell/File.h"
 #include "support/WindowFixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QApplication>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -214,8 +214,7 @@ TEST_F(FileBrowser, TheDeleteConfirmationIsARealBoxWithOkAndCancelAboveTheBrowse
     File_frm->FileNameEdit->setText("a.log");
     platform::testing::SetDialogs(nullptr);
     struct Seen {
-        QMessageBox::StandardButtons buttons;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QDialogButtonBox::StandardButtons buttons;
         QWidget* parent = nullptr;
         bool onTop = false;
         QString text;
@@ -225,12 +224,12 @@ TEST_F(FileBrowser, TheDeleteConfirmationIsARealBoxWithOkAndCancelAboveTheBrowse
     QTimer answer;
     answer.setInterval(5);
     QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* box = qobject_cast<platform::MessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) return;
-        seen << Seen{box->standardButtons(), box->icon(), box->parentWidget(),
-                     box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), box->text()};
-        QAbstractButton* button = box->button(QMessageBox::Cancel) ? box->button(QMessageBox::Cancel)
-                                                                    : box->button(QMessageBox::Ok);
+        seen << Seen{box->Buttons(), box->parentWidget(), box->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
+                     box->Text()};
+        QAbstractButton* button = box->Button(QDialogButtonBox::Cancel) ? box->Button(QDialogButtonBox::Cancel)
+                                                                        : box->Button(QDialogButtonBox::Ok);
         button->click();
     });
     answer.start();
@@ -240,8 +239,7 @@ TEST_F(FileBrowser, TheDeleteConfirmationIsARealBoxWithOkAndCancelAboveTheBrowse
 
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].text, QString::fromUtf8("Delete/Удалить?"));
-    EXPECT_EQ(seen[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
-    EXPECT_EQ(seen[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(seen[0].buttons, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     EXPECT_EQ(seen[0].parent, File_frm);
     EXPECT_TRUE(seen[0].onTop) << "the browser stays on top: so does its box";
     EXPECT_TRUE(QFile::exists(root + "/data/a.log")) << "Cancel deletes nothing";

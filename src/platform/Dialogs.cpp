@@ -1,10 +1,11 @@
 #include "platform/Dialogs.h"
 
+#include "platform/MessageBox.h"
 #include "platform/Ui.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -17,29 +18,43 @@ Dialogs* g_installed = nullptr;
 
 class QtDialogs final : public Dialogs {
 public:
-    void ShowMessage(const QString& text) override
-    {
-        QMessageBox box(QMessageBox::NoIcon, Title(), text, QMessageBox::Ok, DialogParent());
-        KeepAboveParent(box);
-        box.exec();
-    }
+    void ShowMessage(const QString& text) override { Show(text, QDialogButtonBox::Ok); }
 
     bool Confirm(const QString& text) override
     {
-        QMessageBox box(QMessageBox::NoIcon, Title(), text, QMessageBox::Ok | QMessageBox::Cancel, DialogParent());
-        KeepAboveParent(box);
-        return box.exec() == QMessageBox::Ok;
+        return Show(text, QDialogButtonBox::Ok | QDialogButtonBox::Cancel) == QDialog::Accepted;
     }
 
 private:
+    static int Show(const QString& text, QDialogButtonBox::StandardButtons buttons)
+    {
+        QWidget* parent = DialogParent();
+        MessageBox box(Title(), text, buttons, parent);
+        box.SetWidthLimit(WidthLimit(parent));
+        KeepAboveParent(box);
+        return box.exec();
+    }
+
     // The main window's title names the program in every box.
     static QString Title()
     {
         return g_parent ? g_parent->windowTitle() : QCoreApplication::applicationName();
     }
 
+    // A box fits in the main window, and in the window it opens over where that one is narrower.
+    static int WidthLimit(const QWidget* parent)
+    {
+        int limit = 0;
+        for (const QWidget* window : {parent, static_cast<const QWidget*>(g_parent.data())}) {
+            if (!window) continue;
+            const int width = window->window()->frameGeometry().width();
+            limit = limit > 0 ? std::min(limit, width) : width;
+        }
+        return limit;
+    }
+
     // A box over a window that stays on top would otherwise open beneath it.
-    static void KeepAboveParent(QMessageBox& box)
+    static void KeepAboveParent(QDialog& box)
     {
         const QWidget* parent = box.parentWidget();
         if (parent && parent->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))

@@ -195,12 +195,12 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
         "#BackButton_rect QPushButton:disabled { background: #55565b; color: #999; }"
         "#BackButton_rect QPushButton:pressed, #Buttons_rect QPushButton:pressed { background: #e0b84a; }"
         // The boxes the browser raises look like the main window's.
-        "QMessageBox { background: #24272C; }"
-        "QMessageBox QLabel { color: #E8EAED; font-size: 15px; }"
+        "platform--MessageBox { background: #24272C; }"
+        "platform--MessageBox QLabel { color: #E8EAED; font-size: 15px; }"
         "QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }"
-        "QMessageBox QPushButton { background: #2F3338; color: #E8EAED; border: 1px solid #40454C;"
+        "platform--MessageBox QPushButton { background: #2F3338; color: #E8EAED; border: 1px solid #40454C;"
         "  border-radius: 10px; padding: 6px 14px; font-size: 15px; min-height: 30px; }"
-        "QMessageBox QPushButton:pressed { background: #40454C; }"));
+        "platform--MessageBox QPushButton:pressed { background: #40454C; }"));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

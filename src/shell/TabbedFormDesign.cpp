@@ -66,8 +66,8 @@ QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: trans
 QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px; }
 QScrollBar::handle:horizontal { background: #4A4F57; border-radius: 3px; min-width: 32px; }
 QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }
-QMessageBox { background: #24272C; }
-QMessageBox QLabel { color: #E8EAED; font-size: 15px; }
+platform--MessageBox { background: #24272C; }
+platform--MessageBox QLabel { color: #E8EAED; font-size: 15px; }
 QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 #TextConnection { background: #16181B; color: #D7DBE0; border: none; }
 #Memo1 { color: #FFFFFF; border: none; }
