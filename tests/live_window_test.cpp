@@ -515,6 +515,34 @@ TEST_F(LiveWindow, ClosingTheWindowDuringLiveDataStopsItAndEndsTheReader)
     EXPECT_LT(stopToEnd, 1500);
 }
 
+// The link went while the reader was held off it, so nothing has noticed yet: the close's stop
+// word finds it gone. That is the close's own failure, told as such, and the program that ends
+// starts no reconnection.
+TEST_F(LiveWindow, ClosingOnALinkThatWentUnnoticedTellsItAsTheClosesFailureAndReconnectsNothing)
+{
+    Connect();
+    Press(Qt::Key_S, "s");
+    ASSERT_TRUE(WaitSamples(10));
+    const auto reader = Form->Logger->Thread;
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        bool free = true;
+        return Form->Rxtx->PortIdle.compare_exchange_strong(free, false);
+    }));
+    const int connections = converter->Connections();
+    converter->DropLink();
+
+    CloseWindow();
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"MainForm_ErrorClosBT:" + TRXTX::LinkLostText});
+    EXPECT_TRUE(shell::IsShown(Form->Start_img));
+    Form->Rxtx->PortIdle = true;
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return reader->Ended.load(); }));
+    testsupport::PumpFor(200);
+    EXPECT_EQ(recorder.Count(BusConnectionLost), 0);
+    EXPECT_FALSE(Form->TimerBT.Enabled());
+    EXPECT_EQ(converter->Connections(), connections) << "no connection was attempted";
+    EXPECT_EQ(Dialogs.Messages().size(), 1);
+}
+
 TEST_F(LiveWindow, ClosingTheWindowWhileTheReaderWaitsForALostLinkReturnsWithinABound)
 {
     Connect();

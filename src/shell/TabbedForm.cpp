@@ -189,7 +189,10 @@ void TTabbedForm::FormClose(QObject*)
     try {
         // A window whose creation stopped part-way has neither live data nor connection tasks.
         if (Rxtx && Logger && Broadcaster && BtMethod && shell::IsShown(Stop_img)) {
-            StartStop_rectClick(StartStop_rect);
+            // As the button stops it, but a stop word that cannot go out is the close's own
+            // failure: the program is ending, so a link found lost here starts no reconnection.
+            if (Rxtx->ConverterConnected) StopLiveData();
+            else StartStop_rectClick(StartStop_rect);  // only says the converter is not connected
             platform::Sleep(500);
         }
         if (BtMethod) BtMethod->CancelTasks();

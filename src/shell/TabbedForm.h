@@ -95,6 +95,9 @@ public:
 
     // Live data start/stop button.
     void StartStop_rectClick(QObject* Sender);
+    // The stop of live data as the button makes it, without telling a failed stop word: that
+    // raises to the caller once the dashboard shows the stop.
+    void StopLiveData();
     // The shared change handler of the MAF window's track bars.
     void TrackBarMafNachChange(QObject* Sender);
 
