@@ -187,6 +187,14 @@ QString LogTooLargeText(int Code)
                                       "занимает 270 МБ. Файл не открыт.");
 }
 
+QString CloseAfterUploadText()
+{
+    return QStringLiteral("The firmware is being uploaded to the converter: stopping it could leave the converter "
+                          "without working firmware.\nThe program will close by itself when the upload ends.\n\n"
+                          "Идет загрузка прошивки в конвертер: ее прерывание может оставить конвертер без "
+                          "рабочей прошивки.\nПрограмма закроется сама, когда загрузка закончится.");
+}
+
 void ApplySoundFolder(int Code)
 {
     if (!TabbedForm) return;

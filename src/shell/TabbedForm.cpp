@@ -206,6 +206,19 @@ void TTabbedForm::FormClose(QObject*)
 
 void TTabbedForm::closeEvent(QCloseEvent* event)
 {
+    // A firmware upload is never cut: a converter left with part of an image may not start
+    // again. The window says so at once, keeps showing the percent and closes by itself at the
+    // upload's end (UploadEnded); a further close meanwhile changes nothing.
+    if (!closed_ && SettingsTable && SettingsTable->Job->Running.load() == TLinkJob::FirmwareUpload) {
+        event->ignore();
+        if (!closeAfterUpload_) {
+            closeAfterUpload_ = true;
+            CloseNotice_txt->setText(CloseAfterUploadText());
+            CloseNotice_rect->show();
+            CloseNotice_rect->raise();
+        }
+        return;
+    }
     if (!closed_) {
         closed_ = true;
         platform::GuardedCall([this] { FormClose(this); });
