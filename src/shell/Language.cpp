@@ -189,10 +189,10 @@ QString LogTooLargeText(int Code)
 
 QString CloseAfterUploadText()
 {
-    return QStringLiteral("The firmware is being uploaded to the converter: stopping it could leave the converter "
-                          "without working firmware.\nThe program will close by itself when the upload ends.\n\n"
-                          "Идет загрузка прошивки в конвертер: ее прерывание может оставить конвертер без "
-                          "рабочей прошивки.\nПрограмма закроется сама, когда загрузка закончится.");
+    return QStringLiteral("The firmware is being uploaded: the program will close by itself when the upload ends "
+                          "(stopping it could leave the converter without working firmware).\n\n"
+                          "Идет загрузка прошивки: программа закроется сама, когда загрузка закончится "
+                          "(ее прерывание может оставить конвертер без рабочей прошивки).");
 }
 
 void ApplySoundFolder(int Code)

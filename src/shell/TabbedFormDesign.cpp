@@ -748,7 +748,7 @@ void BuildToast(TTabbedForm& F)
 void BuildCloseNotice(TTabbedForm& F)
 {
     F.CloseNotice_rect = Make<TRect>(&F, "CloseNotice_rect");
-    F.CloseNotice_rect->setGeometry(10, 10, kClientWidth - 20, 170);
+    F.CloseNotice_rect->setGeometry(10, 10, kClientWidth - 20, 230);
     F.CloseNotice_rect->SetSolid(0xFF1A1A1A);
     F.CloseNotice_rect->SetStroke(0xFFFFA500, 3);
     F.CloseNotice_rect->SetRadius(8);
