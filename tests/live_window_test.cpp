@@ -72,6 +72,15 @@ struct LiveWindow : testsupport::WindowFixture {
         });
     }
     bool Running() const { return shell::IsShown(Form->Stop_img) && !shell::IsShown(Form->Start_img); }
+    // Takes the port between two of the reader's reads: held off the link, the reader cannot
+    // find a loss or a stall until the port is given back (PortIdle = true).
+    bool HoldReaderOffTheLink()
+    {
+        return testsupport::PumpUntil([&] {
+            bool free = true;
+            return Form->Rxtx->PortIdle.compare_exchange_strong(free, false);
+        });
+    }
     void Refuse(bool refuse)
     {
         testsupport::ConverterEmulator::Faults faults = converter->GetFaults();
@@ -368,10 +377,7 @@ TEST_F(LiveWindow, AStopBeforeTheReaderNoticesAStalledLinkHappensAndNoReconnecti
 
     // The link stalls: the reader sees it only when a read comes back short, 2 s later. Here it
     // is held between two reads (the port is taken), so it cannot have seen it yet.
-    ASSERT_TRUE(testsupport::PumpUntil([&] {
-        bool free = true;
-        return Form->Rxtx->PortIdle.compare_exchange_strong(free, false);
-    }));
+    ASSERT_TRUE(HoldReaderOffTheLink());
     testsupport::ConverterEmulator::Faults faults;
     faults.Silent = true;
     converter->SetFaults(faults);
@@ -422,10 +428,7 @@ TEST_F(LiveWindow, ACommandOnALinkThatWentAwayIsALostLinkWhateverSentIt)
              ASSERT_TRUE(WaitSamples(10));
              reader = Form->Logger->Thread;
              // Held off the link, the reader cannot find the loss before the stop does.
-             ASSERT_TRUE(testsupport::PumpUntil([&] {
-                 bool free = true;
-                 return Form->Rxtx->PortIdle.compare_exchange_strong(free, false);
-             }));
+             ASSERT_TRUE(HoldReaderOffTheLink());
          },
          [this] { Tap(Form->StartStop_rect); },
          [&] {
@@ -524,10 +527,7 @@ TEST_F(LiveWindow, ClosingOnALinkThatWentUnnoticedTellsItAsTheClosesFailureAndRe
     Press(Qt::Key_S, "s");
     ASSERT_TRUE(WaitSamples(10));
     const auto reader = Form->Logger->Thread;
-    ASSERT_TRUE(testsupport::PumpUntil([&] {
-        bool free = true;
-        return Form->Rxtx->PortIdle.compare_exchange_strong(free, false);
-    }));
+    ASSERT_TRUE(HoldReaderOffTheLink());
     const int connections = converter->Connections();
     converter->DropLink();
 
