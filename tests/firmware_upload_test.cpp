@@ -9,9 +9,11 @@
 #include "platform/Ui.h"
 #include "settings/Table.h"
 #include "settings/UpdateThread.h"
+#include "shell/Language.h"
 #include "support/ConverterEmulator.h"
 #include "support/LinkTestKit.h"
 #include "support/SimulatedBluetooth.h"
+#include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 
 #include <QBuffer>
@@ -349,25 +351,73 @@ TEST_F(FirmwareUpload, AnUploadWhileLiveDataStreamsIsRefusedEveryTimeAndSendsNot
     EXPECT_EQ(Blocks(), QList<QByteArray>{Block(2, '\x01')});
 }
 
-TEST_F(FirmwareUpload, ClosingTheWindowWaitsForTheUploadToEnd)
+// A close during an upload never cuts it: the window says at once, in both languages, that it
+// closes when the upload ends, keeps the percent in view and then closes by itself. A success
+// needs no answer; a failure is still told, and a link lost under the upload reconnects nothing.
+struct CloseDuringUploadCase {
+    const char* name;  // ends the test's name
+    bool silent;       // the converter answers no block
+    bool dropLink;     // the link goes before the second block
+    QStringList toasts;
+    QStringList boxes;
+};
+
+void PrintTo(const CloseDuringUploadCase& c, std::ostream* os) { *os << c.name; }
+
+class CloseDuringUpload : public FirmwareUpload, public ::testing::WithParamInterface<CloseDuringUploadCase> {};
+
+TEST_P(CloseDuringUpload, SaysAtOnceThatItWaitsAndClosesByItselfAtTheEnd)
 {
+    const CloseDuringUploadCase& c = GetParam();
     Connect();
+    if (c.silent) {
+        auto faults = Converter->GetFaults();
+        faults.Silent = true;
+        Converter->SetFaults(faults);
+    }
     QByteArray image;
     for (int i = 0; i < 4; ++i) image += Block(16, static_cast<char>(i));
-    OnProgress = [this] {
-        if (On.size() == 1) platform::ui::Queue([this] { CloseWindow(); });
+    bool noticeAtOnce = false, noticeClearOfToast = false, stillOpen = true;
+    const auto closeAndLook = [this, &noticeAtOnce, &noticeClearOfToast, &stillOpen] {
+        Form->close();
+        stillOpen = stillOpen && Form->isVisible();
+        noticeAtOnce =
+            shell::IsShown(Form->CloseNotice_rect) && Form->CloseNotice_txt->text() == CloseAfterUploadText();
+        noticeClearOfToast = !Form->CloseNotice_rect->geometry().intersects(Form->ToastLayout->geometry());
     };
-    const QString path = ImageFile(HexText(image, " "));
+    OnProgress = [&] {
+        // A close at the first block, and a second one at the next.
+        if (On.size() <= 2) platform::ui::Queue(closeAndLook);
+        if (On.size() == 2 && c.dropLink) Converter->DropLink();
+    };
     FileChosenMessage chosen;
     chosen.Save = false;
     chosen.Ext = "enc";
-    chosen.FileName = path;
+    chosen.FileName = ImageFile(HexText(image, " "));
     Form->Broadcaster->Broadcast(&chosen);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return !Form->isVisible(); }));
-    EXPECT_FALSE(Form->SettingsTable->LinkJobRunning()) << "the close returned before the upload ended";
-    EXPECT_EQ(Blocks().size(), 4);
-    EXPECT_EQ(Dialogs.Messages(), QStringList{UpdateThread::SuccessText});
+
+    EXPECT_TRUE(stillOpen) << "a close during the upload closed the window";
+    EXPECT_TRUE(noticeAtOnce);
+    EXPECT_TRUE(noticeClearOfToast) << "the notice hides the percent";
+    EXPECT_FALSE(Form->SettingsTable->LinkJobRunning()) << "the window closed before the upload ended";
+    EXPECT_EQ(On, c.toasts);
+    EXPECT_EQ(Dialogs.Messages(), c.boxes);
+    EXPECT_FALSE(Form->TimerBT.Enabled()) << "a reconnection was started";
+    EXPECT_FALSE(testsupport::FileBytes(ConfigFileName).isEmpty()) << "the close did not save the program state";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FirmwareUpload, CloseDuringUpload,
+    ::testing::Values(CloseDuringUploadCase{"Success", false, false, {"0%", "25%", "50%", "75%"}, {}},
+                      CloseDuringUploadCase{"SilentConverter", true, false, {"0%"}, {UpdateThread::NoResponseText}},
+                      CloseDuringUploadCase{"LinkLost",
+                                            false,
+                                            true,
+                                            {"0%", "25%"},
+                                            {UpdateThread::FailedText(UpdateThread::LinkLostReason,
+                                                                      UpdateThread::LinkLostReasonRu)}}),
+    [](const ::testing::TestParamInfo<CloseDuringUploadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

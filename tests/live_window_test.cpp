@@ -72,6 +72,15 @@ struct LiveWindow : testsupport::WindowFixture {
         });
     }
     bool Running() const { return shell::IsShown(Form->Stop_img) && !shell::IsShown(Form->Start_img); }
+    // Takes the port between two of the reader's reads: held off the link, the reader cannot
+    // find a loss or a stall until the port is given back (PortIdle = true).
+    bool HoldReaderOffTheLink()
+    {
+        return testsupport::PumpUntil([&] {
+            bool free = true;
+            return Form->Rxtx->PortIdle.compare_exchange_strong(free, false);
+        });
+    }
     void Refuse(bool refuse)
     {
         testsupport::ConverterEmulator::Faults faults = converter->GetFaults();
@@ -397,10 +406,7 @@ TEST_F(LiveWindow, AStopBeforeTheReaderNoticesAStalledLinkHappensAndNoReconnecti
 
     // The link stalls: the reader sees it only when a read comes back short, 2 s later. Here it
     // is held between two reads (the port is taken), so it cannot have seen it yet.
-    ASSERT_TRUE(testsupport::PumpUntil([&] {
-        bool free = true;
-        return Form->Rxtx->PortIdle.compare_exchange_strong(free, false);
-    }));
+    ASSERT_TRUE(HoldReaderOffTheLink());
     testsupport::ConverterEmulator::Faults faults;
     faults.Silent = true;
     converter->SetFaults(faults);
@@ -451,10 +457,7 @@ TEST_F(LiveWindow, ACommandOnALinkThatWentAwayIsALostLinkWhateverSentIt)
              ASSERT_TRUE(WaitSamples(10));
              reader = Form->Logger->Thread;
              // Held off the link, the reader cannot find the loss before the stop does.
-             ASSERT_TRUE(testsupport::PumpUntil([&] {
-                 bool free = true;
-                 return Form->Rxtx->PortIdle.compare_exchange_strong(free, false);
-             }));
+             ASSERT_TRUE(HoldReaderOffTheLink());
          },
          [this] { Tap(Form->StartStop_rect); },
          [&] {
@@ -542,6 +545,31 @@ TEST_F(LiveWindow, ClosingTheWindowDuringLiveDataStopsItAndEndsTheReader)
     const double stopToEnd = converter->QuietBeforeCloseMs(converter->Connections() - 1);
     EXPECT_GE(stopToEnd, 700) << "the close waits 500 ms after the stop, and 200 ms after saving its state";
     EXPECT_LT(stopToEnd, 1500);
+}
+
+// The link went while the reader was held off it, so nothing has noticed yet: the close's stop
+// word finds it gone. That is the close's own failure, told as such, and the program that ends
+// starts no reconnection.
+TEST_F(LiveWindow, ClosingOnALinkThatWentUnnoticedTellsItAsTheClosesFailureAndReconnectsNothing)
+{
+    Connect();
+    Press(Qt::Key_S, "s");
+    ASSERT_TRUE(WaitSamples(10));
+    const auto reader = Form->Logger->Thread;
+    ASSERT_TRUE(HoldReaderOffTheLink());
+    const int connections = converter->Connections();
+    converter->DropLink();
+
+    CloseWindow();
+    EXPECT_EQ(Dialogs.Messages(), QStringList{"MainForm_ErrorClosBT:" + TRXTX::LinkLostText});
+    EXPECT_TRUE(shell::IsShown(Form->Start_img));
+    Form->Rxtx->PortIdle = true;
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return reader->Ended.load(); }));
+    testsupport::PumpFor(200);
+    EXPECT_EQ(recorder.Count(BusConnectionLost), 0);
+    EXPECT_FALSE(Form->TimerBT.Enabled());
+    EXPECT_EQ(converter->Connections(), connections) << "no connection was attempted";
+    EXPECT_EQ(Dialogs.Messages().size(), 1);
 }
 
 TEST_F(LiveWindow, ClosingTheWindowWhileTheReaderWaitsForALostLinkReturnsWithinABound)

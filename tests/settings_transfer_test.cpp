@@ -618,20 +618,44 @@ TEST_F(SettingsOnConverter, ADifferingReadBackReportsTheFirstDifferingWord)
     }
 }
 
-TEST_F(SettingsOnConverter, ALinkThatDropsDuringTheStoreIsALostLink)
+// A link that drops during the store is a lost link. What the user is told follows what is known:
+// before the store command went out it did not reach the converter; after that it may have (all
+// 30 bytes echoed and stored, only the read-back lost, in the last case).
+struct LinkDropDuringStore {
+    const char* name;    // ends the test's name
+    const char* dropAt;  // the toast text at which the link goes
+    QString box;
+    bool stored;  // the converter holds the new words
+};
+
+void PrintTo(const LinkDropDuringStore& c, std::ostream* os) { *os << c.name; }
+
+class StoreLinkDrop : public SettingsOnConverter, public ::testing::WithParamInterface<LinkDropDuringStore> {};
+
+TEST_P(StoreLinkDrop, IsALostLinkToldAsFarAsItIsKnown)
 {
+    const LinkDropDuringStore& c = GetParam();
     Connect();
+    W()[5] = 201;
     RecordToasts([&](const QString& text) {
-        if (text == "RAM 26%") Converter->DropLink();
+        if (text == c.dropAt) Converter->DropLink();
     });
     StoreAndWait();
-    // The next byte's send fails: the link is lost, and the user is told so.
-    EXPECT_EQ(Dialogs.Messages(), QStringList{TRXTX::LinkLostText});
+    EXPECT_EQ(Dialogs.Messages(), QStringList{c.box});
     EXPECT_FALSE(Form->Rxtx->ConverterConnected);
     EXPECT_FALSE(Form->BtMethod->Connected);
     EXPECT_EQ(Messages(), QStringList{""});
     EXPECT_FALSE(Form->SettingsTable->LinkJobRunning());
+    EXPECT_EQ(FromEmulator(Converter->Settings()) == W(), c.stored);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsOnConverter, StoreLinkDrop,
+    ::testing::Values(LinkDropDuringStore{"BeforeTheStoreCommand", "RAM 0%", TRXTX::LinkLostText, false},
+                      LinkDropDuringStore{"AmongTheSettingsBytes", "RAM 26%", TRXTX::LinkLostMidwayText, false},
+                      LinkDropDuringStore{"AfterEveryByteWasEchoedAndStored", "EEPROM 107%", TRXTX::LinkLostMidwayText,
+                                          true}),
+    [](const ::testing::TestParamInfo<LinkDropDuringStore>& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsOnConverter, ClosingDuringAStoreWaitsForItsEnd)
 {

@@ -41,6 +41,9 @@ const QString TRXTX::NoResponseText = QStringLiteral(
 const QString TRXTX::LinkLostText = QStringLiteral(
     "The link to the converter is lost: the command did not reach it.\n\n"
     "Связь с конвертером потеряна: команда до него не дошла.");
+const QString TRXTX::LinkLostMidwayText =
+    QStringLiteral("The link to the converter was lost: the command may not have reached it.\n\n"
+                   "Связь с конвертером потеряна: команда могла до него не дойти.");
 const QString TRXTX::VerificationErrorText = QStringLiteral("Verification error.\n\nОшибка верификации.\n\n\n");
 
 LinkLostError::LinkLostError() : platform::bt::BluetoothError(TRXTX::LinkLostText) {}

@@ -76,6 +76,9 @@ public:
     static const QString NoResponseText;
     // A command that could not go out because the link is gone (English, then Russian).
     static const QString LinkLostText;
+    // The link went after some of a command had gone out: it may or may not have reached the
+    // converter (English, then Russian).
+    static const QString LinkLostMidwayText;
     static const QString VerificationErrorText;
 
     TKveloBroadcaster* Broadcaster;

@@ -142,6 +142,8 @@ QString UpdateThread::FailedText(const QString& Reason, const QString& RussianRe
                           "раз.");
 }
 
+bool UpdateThread::Closing() const { return Hooks.Closing && Hooks.Closing(); }
+
 void UpdateThread::Execute()
 {
     try {
@@ -161,8 +163,12 @@ void UpdateThread::Execute()
         try {
             UiStep([this, text, lost] {
                 if (Hooks.ToastOff) Hooks.ToastOff(QString());
-                if (lost) Link->ReportLinkLost(text);
-                else platform::ShowMessage(text);
+                if (lost && !Closing()) {
+                    Link->ReportLinkLost(text);
+                    return;
+                }
+                if (lost) Link->MarkLinkLost();
+                platform::ShowMessage(text);
             });
         } catch (...) {
         }
@@ -173,6 +179,7 @@ void UpdateThread::Execute()
         UiStep([this] {
             if (Hooks.SetUiEnabled) Hooks.SetUiEnabled(true);
             Table->LinkJobEnded();
+            if (Hooks.Ended) Hooks.Ended();
         });
     } catch (...) {
         job->OnLink = false;
@@ -259,6 +266,6 @@ void UpdateThread::Upload()
     // Every block accepted.
     UiStep([this] {
         if (Hooks.ToastOff) Hooks.ToastOff(QStringLiteral("100%"));
-        platform::ShowMessage(SuccessText);
+        if (!Closing()) platform::ShowMessage(SuccessText);
     });
 }

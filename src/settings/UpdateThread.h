@@ -40,6 +40,11 @@ public:
         ::Table::TextCallback ToastOff;
         // Live data runs: from its start until it is stopped and its reader has ended.
         std::function<bool()> LiveDataRunning;
+        // The window closes at the upload's end: a success is told by the fading toast alone (no
+        // box to answer), a failure still by its box, and a lost link reconnects nothing.
+        std::function<bool()> Closing;
+        // The upload has ended, after the controls came back and the link was handed back.
+        std::function<void()> Ended;
     };
 
     // Starts at once; the object frees itself when the upload ends. Link may be empty (no
@@ -84,6 +89,8 @@ protected:
 
 private:
     void Upload();
+    // The window closes at the upload's end (UI thread).
+    bool Closing() const;
 
     std::shared_ptr<TLinkJob> Job_;
 };

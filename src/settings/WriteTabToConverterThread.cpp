@@ -70,6 +70,8 @@ void TWriteTabToConverterThread::Execute()
 
 void TWriteTabToConverterThread::Store()
 {
+    // Once the store command has gone out, a lost link cannot say how far the converter got.
+    bool commandSent = false;
     try {
         // The link is taken: the model holds applies back from here on.
         UiStep([this] {
@@ -81,6 +83,7 @@ void TWriteTabToConverterThread::Store()
         Link->Drain();
         EepromSteps = 14;
         Link->Write(CmdWriteSettings);
+        commandSent = true;
         Link->Drain();
 
         // The settings bytes, one in flight: the next goes out after the echo of this one.
@@ -171,8 +174,10 @@ void TWriteTabToConverterThread::Store()
         throw;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        UiStep([this, error] {
-            Link->ReportPortError(error);
+        const bool lostMidway = commandSent && TRXTX::IsLinkLost(error);
+        UiStep([this, error, lostMidway] {
+            if (lostMidway) Link->ReportLinkLost(TRXTX::LinkLostMidwayText);
+            else Link->ReportPortError(error);
             if (OnMessage) OnMessage(QString());
         });
     }

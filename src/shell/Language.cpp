@@ -187,6 +187,14 @@ QString LogTooLargeText(int Code)
                                       "занимает 270 МБ. Файл не открыт.");
 }
 
+QString CloseAfterUploadText()
+{
+    return QStringLiteral("The firmware is being uploaded: the program will close by itself when the upload ends "
+                          "(stopping it could leave the converter without working firmware).\n\n"
+                          "Идет загрузка прошивки: программа закроется сама, когда загрузка закончится "
+                          "(ее прерывание может оставить конвертер без рабочей прошивки).");
+}
+
 void ApplySoundFolder(int Code)
 {
     if (!TabbedForm) return;

@@ -20,6 +20,8 @@ void ApplySetupTexts(int Code);
 void ApplyMessageTexts(int Code);
 // That refusal in Russian (0) or English (1); %1 the file, %2 its size in MB.
 QString LogTooLargeText(int Code);
+// What a close says while a firmware upload runs, English then Russian, whatever the language.
+QString CloseAfterUploadText();
 // SoundFolder: "Sound/Ru/" for 0, "Sound/Ru/en" for 1.
 void ApplySoundFolder(int Code);
 // The 18 lines of the hot-key help in Memo1.

@@ -189,7 +189,10 @@ void TTabbedForm::FormClose(QObject*)
     try {
         // A window whose creation stopped part-way has neither live data nor connection tasks.
         if (Rxtx && Logger && Broadcaster && BtMethod && shell::IsShown(Stop_img)) {
-            StartStop_rectClick(StartStop_rect);
+            // As the button stops it, but a stop word that cannot go out is the close's own
+            // failure: the program is ending, so a link found lost here starts no reconnection.
+            if (Rxtx->ConverterConnected) StopLiveData();
+            else StartStop_rectClick(StartStop_rect);  // only says the converter is not connected
             platform::Sleep(500);
         }
         if (BtMethod) BtMethod->CancelTasks();
@@ -203,6 +206,19 @@ void TTabbedForm::FormClose(QObject*)
 
 void TTabbedForm::closeEvent(QCloseEvent* event)
 {
+    // A firmware upload is never cut: a converter left with part of an image may not start
+    // again. The window says so at once, keeps showing the percent and closes by itself at the
+    // upload's end (UploadEnded); a further close meanwhile changes nothing.
+    if (!closed_ && SettingsTable && SettingsTable->Job->Running.load() == TLinkJob::FirmwareUpload) {
+        event->ignore();
+        if (!closeAfterUpload_) {
+            closeAfterUpload_ = true;
+            CloseNotice_txt->setText(CloseAfterUploadText());
+            CloseNotice_rect->show();
+            CloseNotice_rect->raise();
+        }
+        return;
+    }
     if (!closed_) {
         closed_ = true;
         platform::GuardedCall([this] { FormClose(this); });

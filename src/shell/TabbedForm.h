@@ -89,12 +89,17 @@ public:
     void DashAutoRectClick(QObject* Sender);
     void Corr_numboxChange(QObject* Sender);
     void StartFirmwareUpdate(const QString& FileName);
+    // A firmware upload has ended, whatever its outcome (UI thread).
+    void UploadEnded();
     void Throttle_aniFinish(platform::Animation& Sender);
     void Ox_aniFinish(platform::Animation& Sender);
     void CorrSetup_aniFinish(platform::Animation& Sender);
 
     // Live data start/stop button.
     void StartStop_rectClick(QObject* Sender);
+    // The stop of live data as the button makes it, without telling a failed stop word: that
+    // raises to the caller once the dashboard shows the stop.
+    void StopLiveData();
     // The shared change handler of the MAF window's track bars.
     void TrackBarMafNachChange(QObject* Sender);
 
@@ -286,6 +291,10 @@ public:
     shell::TLayout* ToastLayout = nullptr;
     shell::TRect* MessageRect = nullptr;
     shell::TText* MsgText = nullptr;
+    // The notice of a close that waits for a firmware upload: at the window's top, clear of the
+    // toast with the upload's percent, hidden until such a close.
+    shell::TRect* CloseNotice_rect = nullptr;
+    shell::TText* CloseNotice_txt = nullptr;
     platform::Animation ToastAnimation;
 
     // Timers and the media player.
@@ -312,6 +321,8 @@ public:
     void UpdateSettingsView();
     // Returns once no settings store runs, serving the UI thread meanwhile (closing).
     void WaitForSettingsStore();
+    // A close that came during a firmware upload waits for its end: true from then on.
+    bool CloseWaitsForUpload() const { return closeAfterUpload_; }
 
     double K1Ratio = 0.0;
     double K2Ratio = 0.0;
@@ -529,6 +540,8 @@ protected:
 private:
     friend void BuildTabbedFormDesign(TTabbedForm& Form);
     bool closed_ = false;
+    // A close came while a firmware upload ran: the window closes once the upload has ended.
+    bool closeAfterUpload_ = false;
     // The last live values for the dashboard, and whether it has yet to show them.
     struct {
         std::array<int32_t, 8> Raw{};

@@ -744,6 +744,27 @@ void BuildToast(TTabbedForm& F)
     F.ToastAnimation.OnFinish = [&F](platform::Animation& a) { F.ToastAnimationFinish(a); };
 }
 
+// The notice of a close that waits for a firmware upload, across the window's top.
+void BuildCloseNotice(TTabbedForm& F)
+{
+    F.CloseNotice_rect = Make<TRect>(&F, "CloseNotice_rect");
+    F.CloseNotice_rect->setGeometry(10, 10, kClientWidth - 20, 230);
+    F.CloseNotice_rect->SetSolid(0xFF1A1A1A);
+    F.CloseNotice_rect->SetStroke(0xFFFFA500, 3);
+    F.CloseNotice_rect->SetRadius(8);
+    SetHitTest(F.CloseNotice_rect, false);
+    F.CloseNotice_txt = Make<TText>(F.CloseNotice_rect, "CloseNotice_txt", QString());
+    F.CloseNotice_txt->SetFont(QStringLiteral("Roboto"), 11);
+    F.CloseNotice_txt->SetColour(0xFFFFFFFF);
+    F.CloseNotice_txt->setWordWrap(true);
+    F.CloseNotice_txt->setAlignment(Qt::AlignCenter);
+    SetHitTest(F.CloseNotice_txt, false);
+    auto* box = new QVBoxLayout(F.CloseNotice_rect);
+    box->setContentsMargins(12, 8, 12, 8);
+    box->addWidget(F.CloseNotice_txt);
+    F.CloseNotice_rect->hide();
+}
+
 // The link watch's overlay: the Bluetooth symbol and the busy ring with the countdown, centred
 // on the window over every page.
 void BuildLinkWatchOverlay(TTabbedForm& F)
@@ -811,6 +832,7 @@ void BuildTabbedFormDesign(TTabbedForm& F)
     BuildFilesDesign(F);
     BuildBottomBar(F);
     BuildToast(F);
+    BuildCloseNotice(F);
     BuildLinkWatchOverlay(F);
     BuildLiveDesign(F);
 

@@ -94,6 +94,14 @@ void TTabbedForm::SetUpdateUiEnabled(bool Enabled)
         if (w) w->setEnabled(Enabled);
 }
 
+void TTabbedForm::UploadEnded()
+{
+    // The close that waited goes ahead once the worker has returned from this step.
+    if (closeAfterUpload_)
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
+}
+
 void TTabbedForm::StartFirmwareUpdate(const QString& FileName)
 {
     // One exchange at a time on the link: a running store (or upload) refuses a new upload.
@@ -109,6 +117,8 @@ void TTabbedForm::StartFirmwareUpdate(const QString& FileName)
     hooks.ToastOn = [this](QString Text) { FirmwareToastOn(std::move(Text)); };
     hooks.ToastOff = [this](QString Text) { FirmwareToastOff(std::move(Text)); };
     hooks.LiveDataRunning = [this] { return Logger && Logger->LiveRunning(); };
+    hooks.Closing = [this] { return CloseWaitsForUpload(); };
+    hooks.Ended = [this] { UploadEnded(); };
     try {
         new UpdateThread(Rxtx, SettingsTable, FileName, std::move(hooks));  // frees itself
     } catch (...) {

@@ -215,21 +215,26 @@ void TTabbedForm::StartStop_rectClick(QObject*)
             Rxtx->ReportPortError(std::current_exception());
         }
     } else {
-        link->StreamActive = false;
-        shell::SetShown(Start_img, true);
-        shell::SetShown(Stop_img, false);
-        shell::SetShown(GStart_img, true);
-        shell::SetShown(GStop_img, false);
-        DashEngineTemp_ani.SetEnabled(false);
-        BusMessage message{BusLiveStop};
         try {
-            Broadcaster->Broadcast(&message);
+            StopLiveData();
         } catch (...) {
             // Stopped here all the same (the window's controls came back first, as the first
             // listener); only the stop word did not go out.
             Rxtx->ReportPortError(std::current_exception());
         }
     }
+}
+
+void TTabbedForm::StopLiveData()
+{
+    Rxtx->BtMethod->StreamActive = false;
+    shell::SetShown(Start_img, true);
+    shell::SetShown(Stop_img, false);
+    shell::SetShown(GStart_img, true);
+    shell::SetShown(GStop_img, false);
+    DashEngineTemp_ani.SetEnabled(false);
+    BusMessage message{BusLiveStop};
+    Broadcaster->Broadcast(&message);
 }
 
 // ---- the marker ------------------------------------------------------------------------------
