@@ -183,6 +183,26 @@ TEST_F(FileBrowser, AFolderThatCannotBeListedIsReportedAndBackLeadsOut)
     EXPECT_EQ(File_frm->CurrentDir, root + "/data");
 }
 
+TEST_F(FileBrowser, TheCaptionsFollowTheLanguage)
+{
+    const struct {
+        int code;
+        const char* save;
+        const char* open;
+        const char* cancel;
+    } cases[] = {{1, "Save File:", "Open File:", "Cancel"}, {0, "Сохранить файл:", "Открыть файл:", "Отмена"}};
+    for (const auto& c : cases) {
+        Form->LanguageCode = c.code;
+        File_frm->ShowForSave("log");
+        EXPECT_EQ(File_frm->Text1->text(), QString::fromUtf8(c.save));
+        EXPECT_EQ(File_frm->Cancel_btn->text(), QString::fromUtf8(c.cancel));
+        File_frm->Cancel_btnClick(File_frm->Cancel_btn);
+        File_frm->ShowForOpen("tab");
+        EXPECT_EQ(File_frm->Text1->text(), QString::fromUtf8(c.open));
+        File_frm->Cancel_btnClick(File_frm->Cancel_btn);
+    }
+}
+
 TEST_F(FileBrowser, EveryBoxTheBrowserCausesOpensOverTheBrowser)
 {
     File_frm->ShowForOpen("log");

@@ -339,9 +339,6 @@ void TFile_frm::FormShow(QObject*)
     FileShare_btn->hide();
     ApplyFileWindowTexts(TabbedForm ? TabbedForm->LanguageCode : 0);
     if (TabbedForm) {
-        SaveCaption = TabbedForm->FileSaveCaption;
-        OpenCaption = TabbedForm->FileOpenCaption;
-        CancelCaption = TabbedForm->FileCancelCaption;
         if (!Broadcaster) Broadcaster = TabbedForm->Broadcaster;
         CurrentDir = TabbedForm->WorkFolder;
     }
