@@ -183,6 +183,38 @@ TEST_F(FileBrowser, AFolderThatCannotBeListedIsReportedAndBackLeadsOut)
     EXPECT_EQ(File_frm->CurrentDir, root + "/data");
 }
 
+TEST_F(FileBrowser, AWorkFolderThatCannotBeListedOpensTheNearestFolderAboveWithoutABox)
+{
+    const struct {
+        QString work;
+        QString shown;
+    } cases[] = {
+        {root + "/data/gone", root + "/data"},  {root + "/data/gone/deeper/still", root + "/data"},
+        {root + "/data/a.log", root + "/data"},  // a file where the folder was
+        {root + "/data/?????", root + "/data"},  // a name the state file's code page lost
+        {"/no such top folder/logs", "/"},
+    };
+    for (const auto& c : cases) {
+        Form->WorkFolder = c.work;
+        File_frm->ShowForOpen("log");
+        EXPECT_EQ(File_frm->Path_txt->text(), c.shown) << c.work.toStdString();
+        EXPECT_EQ(File_frm->Back_btn->isEnabled(), c.shown != "/") << c.work.toStdString();
+        EXPECT_FALSE(Items().isEmpty()) << c.work.toStdString();
+        EXPECT_TRUE(Dialogs.Messages().isEmpty()) << Dialogs.Messages().join("|").toStdString();
+        File_frm->Cancel_btnClick(File_frm->Cancel_btn);
+    }
+
+    // Chosen, then deleted: the next show starts above it.
+    Form->WorkFolder = root + "/data";
+    File_frm->ShowForOpen("log");
+    Tap("logs");
+    File_frm->Cancel_btnClick(File_frm->Cancel_btn);
+    ASSERT_TRUE(QDir(root + "/data/logs").removeRecursively());
+    File_frm->ShowForSave("log");
+    EXPECT_EQ(File_frm->Path_txt->text(), root + "/data");
+    EXPECT_TRUE(Dialogs.Messages().isEmpty());
+}
+
 TEST_F(FileBrowser, TheCaptionsFollowTheLanguage)
 {
     const struct {
@@ -214,9 +246,7 @@ TEST_F(FileBrowser, EveryBoxTheBrowserCausesOpensOverTheBrowser)
     File_frm->DeleteFile_btn->click();                        // confirmation, "DeleteFile_Error"
     ASSERT_TRUE(QDir(root + "/data/old.logs").removeRecursively());
     Tap("old.logs");                                          // a folder that cannot be listed
-    Form->WorkFolder = root + "/gone";
-    File_frm->ShowForOpen("log");                             // the show steps' listing fails
-    ASSERT_EQ(Dialogs.Messages().size(), 5) << Dialogs.Messages().join("|").toStdString();
+    ASSERT_EQ(Dialogs.Messages().size(), 4) << Dialogs.Messages().join("|").toStdString();
     EXPECT_EQ(Dialogs.Messages()[2], "DeleteFile_Error");
     for (QWidget* parent : Dialogs.Parents()) EXPECT_EQ(parent, File_frm);
 

@@ -90,6 +90,27 @@ private:
 // The root of a folder's full path: the file system's root, ending in the separator.
 QString RootOf(const QString&) { return QDir::rootPath(); }
 
+bool Listable(const QString& folder)
+{
+    const QFileInfo info(folder);
+    return !folder.isEmpty() && info.isDir() && info.isReadable();
+}
+
+// The folder itself when it can be listed, else the nearest folder above it that can (a removed
+// stick, a deleted folder, a name the state file could not keep), else the program's own folder.
+QString ListableFolder(QString folder, QChar separator)
+{
+    while (!Listable(folder)) {
+        const int cut = folder.lastIndexOf(separator);
+        if (cut < 0) return QDir::currentPath();
+        const QString parent = folder.left(cut);
+        if (parent.isEmpty() || parent + separator == RootOf(folder))
+            return Listable(RootOf(folder)) ? RootOf(folder) : QDir::currentPath();
+        folder = parent;
+    }
+    return folder;
+}
+
 QPushButton* Button(QWidget* parent, const char* name, const QString& text)
 {
     auto* b = new QPushButton(text, parent);
@@ -348,6 +369,7 @@ void TFile_frm::FormShow(QObject*)
         CurrentDir = QDir::currentPath();
         FirstShow = false;
     }
+    CurrentDir = ListableFolder(CurrentDir, PathSeparator);
     RootDir = RootOf(CurrentDir);
     Back_btn->setEnabled(!AtRoot());
     Cancel_btn->setText(CancelCaption);
@@ -357,8 +379,7 @@ void TFile_frm::FormShow(QObject*)
 void TFile_frm::RefreshFileList()
 {
     Path_txt->setText(CurrentDir);
-    const QFileInfo folder(CurrentDir);
-    if (!folder.isDir() || !folder.isReadable())
+    if (!Listable(CurrentDir))
         throw std::runtime_error(QStringLiteral("Cannot open folder %1").arg(CurrentDir).toStdString());
 
     const QDir dir(CurrentDir);
