@@ -2,19 +2,31 @@
 #include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
 #include "shell/File.h"
+#include "support/LinkTestKit.h"
 #include "support/WindowFixture.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScroller>
 #include <QTimer>
 
 namespace {
 
 using testsupport::ProcessEvents;
+
+QStringList Texts(const QList<QListWidgetItem*>& items)
+{
+    QStringList texts;
+    for (const QListWidgetItem* item : items) texts << item->text();
+    return texts;
+}
 
 struct Captured : TBusListener {
     QList<FileChosenMessage> messages;
@@ -47,12 +59,7 @@ struct FileBrowser : testsupport::WindowFixture {
         QFile f(root + "/" + relative);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    QStringList Items() const
-    {
-        QStringList texts;
-        for (int i = 0; i < File_frm->FilesListBox->count(); ++i) texts << File_frm->FilesListBox->item(i)->text();
-        return texts;
-    }
+    QStringList Items() const { return Texts(File_frm->FilesListBox->findItems("*", Qt::MatchWildcard)); }
     void Tap(const QString& text)
     {
         const auto found = File_frm->FilesListBox->findItems(text, Qt::MatchExactly);
@@ -97,10 +104,26 @@ TEST_F(FileBrowser, TheChosenPathFollowsTheNameBoxAndTheExtensionRule)
         EXPECT_EQ(Choose(c.typed), c.expected) << c.typed;
     }
     EXPECT_FALSE(File_frm->isVisible()) << "OK hides the window before the message goes out";
+}
 
-    // An empty name box keeps the path chosen before.
-    File_frm->show();
-    EXPECT_EQ(Choose(""), data + "report..tab");
+TEST_F(FileBrowser, OkWithAnEmptyNameBoxDoesNothingAndTheWindowStays)
+{
+    File_frm->ShowForOpen("log");
+    EXPECT_EQ(Choose("a.log"), root + "/data/a.log");
+    for (const bool save : {false, true}) {
+        File_frm->FileName = "D1";
+        if (save) File_frm->ShowForSave("log");
+        else File_frm->ShowForOpen("log");
+        EXPECT_TRUE(File_frm->Ok_btn->isEnabled()) << save;
+        File_frm->FileNameEdit->clear();
+        EXPECT_FALSE(File_frm->Ok_btn->isEnabled()) << save;
+        File_frm->Ok_btnClick(File_frm->Ok_btn);
+        EXPECT_TRUE(captured.messages.isEmpty()) << save << ": nothing is chosen from an empty box";
+        EXPECT_TRUE(File_frm->isVisible()) << save;
+        File_frm->FileNameEdit->setText("b");
+        EXPECT_TRUE(File_frm->Ok_btn->isEnabled()) << save;
+        File_frm->Cancel_btnClick(File_frm->Cancel_btn);
+    }
 }
 
 TEST_F(FileBrowser, SaveRequestProposesTheNameWithItsExtensionAndSaysSave)
@@ -114,6 +137,20 @@ TEST_F(FileBrowser, SaveRequestProposesTheNameWithItsExtensionAndSaysSave)
     EXPECT_TRUE(captured.messages[0].Save);
     EXPECT_EQ(captured.messages[0].Ext, "log");
     EXPECT_EQ(captured.messages[0].FileName, root + "/data/2026_12_12.log");
+}
+
+TEST_F(FileBrowser, ASaveKeepsItsProposedNameForTheFolderItMovesInto)
+{
+    File_frm->FileName = "D1";
+    File_frm->ShowForSave("log");
+    Tap("logs");
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "D1.log");
+    File_frm->Back_btnClick(File_frm->Back_btn);
+    Tap("old.logs");
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "D1.log");
+    File_frm->Ok_btnClick(File_frm->Ok_btn);
+    ASSERT_EQ(captured.messages.size(), 1);
+    EXPECT_EQ(captured.messages[0].FileName, root + "/data/old.logs/D1.log") << "saved in the folder on screen";
 }
 
 TEST_F(FileBrowser, FoldersAreEnteredByTapAndLeftByBackUpToTheRoot)
@@ -162,6 +199,8 @@ TEST_F(FileBrowser, DeleteAsksFirstAndReportsAFailure)
     File_frm->DeleteFile_btnClick(File_frm->DeleteFile_btn);
     EXPECT_FALSE(QFile::exists(root + "/data/a.log"));
     EXPECT_FALSE(Items().contains("a.log"));
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "") << "an open names only a file it shows";
+    File_frm->FileNameEdit->setText("a.log");
     File_frm->DeleteFile_btnClick(File_frm->DeleteFile_btn);  // already gone
     EXPECT_EQ(Dialogs.Messages(), (QStringList{"Delete/Удалить?", "Delete/Удалить?", "Delete/Удалить?", "DeleteFile_Error"}));
 
@@ -183,6 +222,206 @@ TEST_F(FileBrowser, AFolderThatCannotBeListedIsReportedAndBackLeadsOut)
     EXPECT_EQ(File_frm->CurrentDir, root + "/data");
 }
 
+TEST_F(FileBrowser, AWorkFolderThatCannotBeListedOpensTheNearestFolderAboveWithoutABox)
+{
+    const struct {
+        QString work;
+        QString shown;
+    } cases[] = {
+        {root + "/data/gone", root + "/data"},  {root + "/data/gone/deeper/still", root + "/data"},
+        {root + "/data/a.log", root + "/data"},  // a file where the folder was
+        {root + "/data/?????", root + "/data"},  // a name the state file's code page lost
+        {"/no such top folder/logs", "/"},
+    };
+    for (const auto& c : cases) {
+        Form->WorkFolder = c.work;
+        File_frm->ShowForOpen("log");
+        EXPECT_EQ(File_frm->Path_txt->text(), c.shown) << c.work.toStdString();
+        EXPECT_EQ(File_frm->Back_btn->isEnabled(), c.shown != "/") << c.work.toStdString();
+        EXPECT_FALSE(Items().isEmpty()) << c.work.toStdString();
+        EXPECT_TRUE(Dialogs.Messages().isEmpty()) << Dialogs.Messages().join("|").toStdString();
+        File_frm->Cancel_btnClick(File_frm->Cancel_btn);
+    }
+
+    // Chosen, then deleted: the next show starts above it.
+    Form->WorkFolder = root + "/data";
+    File_frm->ShowForOpen("log");
+    Tap("logs");
+    File_frm->Cancel_btnClick(File_frm->Cancel_btn);
+    ASSERT_TRUE(QDir(root + "/data/logs").removeRecursively());
+    File_frm->ShowForSave("log");
+    EXPECT_EQ(File_frm->Path_txt->text(), root + "/data");
+    EXPECT_TRUE(Dialogs.Messages().isEmpty());
+}
+
+TEST_F(FileBrowser, AnOpenOffersOnlyANameItListsOfItsOwnKind)
+{
+    Touch("data/fw.enc");
+    File_frm->ShowForOpen("log");
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "") << "the design's \"FileName\" names nothing shown";
+    EXPECT_FALSE(File_frm->Ok_btn->isEnabled());
+    Tap("a.log");
+    EXPECT_EQ(Choose("a.log"), root + "/data/a.log");
+
+    File_frm->ShowForOpen("log");
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "a.log") << "a listed name stays";
+    EXPECT_EQ(Texts(File_frm->FilesListBox->selectedItems()), QStringList{"a.log"}) << "and is highlighted";
+    File_frm->ShowForOpen("enc");  // the firmware browser, over the open one
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "");
+    EXPECT_FALSE(File_frm->Ok_btn->isEnabled());
+    EXPECT_TRUE(File_frm->FilesListBox->selectedItems().isEmpty());
+    File_frm->Ok_btnClick(File_frm->Ok_btn);
+    EXPECT_TRUE(captured.messages.isEmpty());
+
+    // A folder entered or left takes the name of an open with it.
+    Touch("data/logs/b.log");
+    File_frm->ShowForOpen("log");
+    Tap("a.log");
+    Tap("logs");
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "");
+    Tap("b.log");
+    File_frm->Back_btnClick(File_frm->Back_btn);
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "") << "b.log is not in the folder shown";
+}
+
+TEST_F(FileBrowser, TheCaptionsFollowTheLanguage)
+{
+    const struct {
+        int code;
+        const char* save;
+        const char* open;
+        const char* cancel;
+    } cases[] = {{1, "Save File:", "Open File:", "Cancel"}, {0, "Сохранить файл:", "Открыть файл:", "Отмена"}};
+    for (const auto& c : cases) {
+        Form->LanguageCode = c.code;
+        File_frm->ShowForSave("log");
+        EXPECT_EQ(File_frm->Text1->text(), QString::fromUtf8(c.save));
+        EXPECT_EQ(File_frm->Cancel_btn->text(), QString::fromUtf8(c.cancel));
+        File_frm->Cancel_btnClick(File_frm->Cancel_btn);
+        File_frm->ShowForOpen("tab");
+        EXPECT_EQ(File_frm->Text1->text(), QString::fromUtf8(c.open));
+        File_frm->Cancel_btnClick(File_frm->Cancel_btn);
+    }
+}
+
+// A folder of many logs, shown with its rows laid out.
+struct LongFileList : FileBrowser {
+    QListWidget* list = nullptr;
+    void SetUp() override
+    {
+        FileBrowser::SetUp();
+        QDir(root).mkpath("many/older");
+        for (int i = 1; i <= 60; ++i) Touch(QString("many/run_%1.log").arg(i, 2, 10, QChar('0')));
+        Form->WorkFolder = root + "/many";
+        File_frm->ShowForOpen("log");
+        ProcessEvents();
+        list = File_frm->FilesListBox;
+    }
+    QPoint RowCentre(int row) const { return list->visualItemRect(list->item(row)).center(); }
+    // The fill of a row as drawn, right of its text.
+    QColor RowFill(int row) const
+    {
+        const QRect r = list->visualItemRect(list->item(row));
+        return list->viewport()->grab().toImage().pixelColor(r.right() - 40, r.top() + 5);
+    }
+    // The highlight and the name box agree: no row highlighted, or the one the box names.
+    ::testing::AssertionResult Agree() const
+    {
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        const QString name = File_frm->FileNameEdit->text();
+        if (selected.isEmpty() || (selected.size() == 1 && selected[0]->text() == name))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "highlighted " << selected[0]->text().toStdString() << ", box \"" << name.toStdString() << "\"";
+    }
+};
+
+TEST_F(LongFileList, AFingerDragScrollsTheListAndATapNamesItsRow)
+{
+    // A list that takes the focus makes a row current without selecting it.
+    File_frm->activateWindow();
+    list->setFocus();
+    ProcessEvents();
+    ASSERT_TRUE(list->hasFocus());
+    list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(RowFill(0), RowFill(1)) << "the current row is not marked while the box is empty";
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), 0);
+    const testsupport::Finger finger{list->viewport()};
+
+    // A drag up: the list follows the finger and flicks on; no row is highlighted or named.
+    const QPoint start = RowCentre(6);
+    finger.Press(start);
+    for (int step = 1; step <= 10; ++step) finger.Move(start - QPoint(0, 25 * step));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return bar->value() > 0; }, 5000)) << "the list follows the finger";
+    EXPECT_TRUE(Agree());
+    finger.Lift(start - QPoint(0, 250));
+    QScroller* scroller = QScroller::scroller(list->viewport());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return scroller->state() == QScroller::Inactive; }, 10000));
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(Agree());
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "");
+    EXPECT_FALSE(File_frm->Ok_btn->isEnabled());
+
+    // A tap highlights its row and names it; OK opens it.
+    const int value = bar->value();
+    const QPoint at = list->viewport()->rect().center();
+    QListWidgetItem* tapped = list->itemAt(at);
+    ASSERT_NE(tapped, nullptr);
+    finger.Press(at);
+    finger.Lift(at);
+    EXPECT_EQ(File_frm->FileNameEdit->text(), tapped->text());
+    EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{tapped});
+    EXPECT_EQ(bar->value(), value) << "a tap scrolls nothing";
+
+    // The keys move the highlight and the name with it; a name typed over it takes the highlight away.
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &down);
+    EXPECT_EQ(File_frm->FileNameEdit->text(), list->item(list->row(tapped) + 1)->text());
+    EXPECT_TRUE(Agree());
+    File_frm->FileNameEdit->setText("run_0");
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    File_frm->FileNameEdit->setText("run_02.log");
+    EXPECT_EQ(Texts(list->selectedItems()), QStringList{"run_02.log"});
+    EXPECT_TRUE(Agree());
+
+    const QString expected = root + "/many/run_02.log";
+    File_frm->Ok_btnClick(File_frm->Ok_btn);
+    ASSERT_EQ(captured.messages.size(), 1);
+    EXPECT_EQ(captured.messages[0].FileName, expected);
+}
+
+TEST_F(LongFileList, APressHeldBeforeADragNamesTheRowItHighlights)
+{
+    const testsupport::Finger finger{list->viewport()};
+    const QPoint start = RowCentre(8);
+    finger.Press(start);
+    // Held still until the press reaches the row under it.
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !list->selectedItems().isEmpty(); }, 5000));
+    for (int step = 1; step <= 10; ++step) finger.Move(start - QPoint(0, 25 * step));
+    finger.Lift(start - QPoint(0, 250));
+    QScroller* scroller = QScroller::scroller(list->viewport());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return scroller->state() == QScroller::Inactive; }, 10000));
+    EXPECT_TRUE(Agree());
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "run_09.log");
+}
+
+TEST_F(LongFileList, AFingerTapOnAFolderRowEntersIt)
+{
+    const testsupport::Finger finger{list->viewport()};
+    File_frm->FileNameEdit->setText("run_01.log");
+    list->scrollToBottom();
+    const auto found = list->findItems("older", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    const QPoint at = list->visualItemRect(found[0]).center();
+    finger.Press(at);
+    EXPECT_TRUE(Agree()) << "the folder row takes no highlight";
+    finger.Lift(at);
+    EXPECT_EQ(File_frm->CurrentDir, root + "/many/older");
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "");
+}
+
 TEST_F(FileBrowser, EveryBoxTheBrowserCausesOpensOverTheBrowser)
 {
     File_frm->ShowForOpen("log");
@@ -194,9 +433,7 @@ TEST_F(FileBrowser, EveryBoxTheBrowserCausesOpensOverTheBrowser)
     File_frm->DeleteFile_btn->click();                        // confirmation, "DeleteFile_Error"
     ASSERT_TRUE(QDir(root + "/data/old.logs").removeRecursively());
     Tap("old.logs");                                          // a folder that cannot be listed
-    Form->WorkFolder = root + "/gone";
-    File_frm->ShowForOpen("log");                             // the show steps' listing fails
-    ASSERT_EQ(Dialogs.Messages().size(), 5) << Dialogs.Messages().join("|").toStdString();
+    ASSERT_EQ(Dialogs.Messages().size(), 4) << Dialogs.Messages().join("|").toStdString();
     EXPECT_EQ(Dialogs.Messages()[2], "DeleteFile_Error");
     for (QWidget* parent : Dialogs.Parents()) EXPECT_EQ(parent, File_frm);
 

@@ -69,7 +69,7 @@ TEST_F(FileCommands, EachButtonOpensTheBrowserInItsModeAndTheChoiceReachesTheSet
         QWidget* button;
         bool save;
         const char* ext;
-        const char* nameBox;  // empty: the box keeps its text
+        const char* nameBox;  // empty for an open: "kept" names no file it lists
     } cases[] = {{Form->TabSave_rect, true, "tab", "D290822T14_05_33.tab"},
                  {Form->LogSave_rct, true, "log", "D290822T14_05_33.log"},
                  {Form->RoundRect14, true, "tab", "D290822T14_05_33.tab"},
@@ -84,7 +84,7 @@ TEST_F(FileCommands, EachButtonOpensTheBrowserInItsModeAndTheChoiceReachesTheSet
         EXPECT_TRUE(File_frm->isVisible()) << what;
         EXPECT_EQ(File_frm->SaveMode, c.save) << what;
         EXPECT_EQ(File_frm->Ext, c.ext) << what;
-        EXPECT_EQ(File_frm->FileNameEdit->text(), *c.nameBox ? QString(c.nameBox) : QString("kept")) << what;
+        EXPECT_EQ(File_frm->FileNameEdit->text(), QString(c.nameBox)) << what;
     }
     EXPECT_FALSE(Form->TabOpen_ani.Enabled());
 

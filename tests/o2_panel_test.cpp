@@ -4,11 +4,9 @@
 #include "support/LinkTestKit.h"
 #include "support/WindowFixture.h"
 
-#include <QCoreApplication>
 #include <QDial>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -126,30 +124,13 @@ TEST_F(O2Panel, TheGridShowsItsCellsDuringAndAfterTheFade)
     }
 }
 
-// A finger on the grid: pressed, moved and lifted at points of the grid's frame (which stays
-// where it is while the grid scrolls in it), on whatever lies there.
-struct Finger {
-    QWidget* frame;
-    void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) const
-    {
-        const QPoint global = frame->mapToGlobal(at);
-        QWidget* hit = frame->childAt(at);
-        QWidget* target = hit ? hit : frame;
-        QMouseEvent e(type, target->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &e);
-    }
-    void Press(QPoint at) const { Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton); }
-    void Move(QPoint at) const { Send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton); }
-    void Lift(QPoint at) const { Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
-};
-
 TEST_F(O2Panel, AFingerDrawnOverTheGridScrollsItAndATapSelectsThenEdits)
 {
     OpenPanel();
     ASSERT_TRUE(shell::IsShown(Form->Oxygen_Sensor_layout));
     QTableWidget* grid = Form->StringGrid2;
     auto* scroll = Find<QScrollArea>("O2Grid_scroll");
-    const Finger finger{scroll->viewport()};
+    const testsupport::Finger finger{scroll->viewport()};
     QScrollBar* bar = scroll->verticalScrollBar();
     ASSERT_EQ(bar->value(), 0);
     ASSERT_GT(bar->maximum(), 100);

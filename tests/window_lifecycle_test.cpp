@@ -52,7 +52,6 @@ TEST_F(WindowFixture, CreationWiresTheObjectsAndOpensOnTheDashboard)
     EXPECT_EQ(Form->TrackBarMafKon->value(), 255);
     EXPECT_EQ(Form->MaxCellIndex, 255);
     EXPECT_EQ(Form->KickDownCellIndex, 255);
-    EXPECT_EQ(Form->FileCancelCaption, "Отмена");
 
     // Without a stored state: the load says so, then Russian, the current folder, the TPS range 0..255, meter mode 1.
     EXPECT_EQ(Dialogs.Messages(), QStringList{"SaveLoadProgramState_SaveError_1:\n FILE NOT EXIST\n"});

@@ -15,11 +15,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
-#include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <stdexcept>
@@ -59,6 +60,8 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
+        // The current row gets no tint of its own: the one highlight is the file the name box names.
+        option->state &= ~QStyle::State_HasFocus;
         option->features |= QStyleOptionViewItem::HasDecoration;
         option->decorationSize = QSize(kIconSize, kIconSize);
     }
@@ -89,6 +92,27 @@ private:
 
 // The root of a folder's full path: the file system's root, ending in the separator.
 QString RootOf(const QString&) { return QDir::rootPath(); }
+
+bool Listable(const QString& folder)
+{
+    const QFileInfo info(folder);
+    return !folder.isEmpty() && info.isDir() && info.isReadable();
+}
+
+// The folder itself when it can be listed, else the nearest folder above it that can (a removed
+// stick, a deleted folder, a name the state file could not keep), else the program's own folder.
+QString ListableFolder(QString folder, QChar separator)
+{
+    while (!Listable(folder)) {
+        const int cut = folder.lastIndexOf(separator);
+        if (cut < 0) return QDir::currentPath();
+        const QString parent = folder.left(cut);
+        if (parent.isEmpty() || parent + separator == RootOf(folder))
+            return Listable(RootOf(folder)) ? RootOf(folder) : QDir::currentPath();
+        folder = parent;
+    }
+    return folder;
+}
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text)
 {
@@ -192,7 +216,8 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
         "QListWidget::item:selected { background: #3d5a80; }"
         "#BackButton_rect QPushButton, #Buttons_rect QPushButton {"
         "  background: #f6d367; color: #111; border: none; border-radius: 10px; }"
-        "#BackButton_rect QPushButton:disabled { background: #55565b; color: #999; }"
+        "#BackButton_rect QPushButton:disabled, #Buttons_rect QPushButton:disabled {"
+        "  background: #55565b; color: #999; }"
         "#BackButton_rect QPushButton:pressed, #Buttons_rect QPushButton:pressed { background: #e0b84a; }"
         // The boxes the browser raises look like the main window's.
         "platform--MessageBox { background: #24272C; }"
@@ -266,6 +291,7 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
     QFont listFont(QStringLiteral("Roboto"));
     listFont.setPointSize(16);
     FilesListBox->setFont(listFont);
+    shell::ScrollByFinger(FilesListBox);
     column->addWidget(FilesListBox, 1);
 
     Buttons_rect = new shell::TRect(this);
@@ -289,7 +315,11 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
     connect(Cancel_btn, &QPushButton::clicked, this, guarded([this] { Cancel_btnClick(Cancel_btn); }));
     connect(Back_btn, &QPushButton::clicked, this, guarded([this] { Back_btnClick(Back_btn); }));
     connect(DeleteFile_btn, &QPushButton::clicked, this, guarded([this] { DeleteFile_btnClick(DeleteFile_btn); }));
+    // A tap acts on its row; a press that turns into a drag only scrolls, and a row that becomes
+    // selected by any means (a tap, a press held before the drag, the keys) names its file.
     connect(FilesListBox, &QListWidget::itemClicked, this, guarded([this] { FileItemMouseUp(FilesListBox); }));
+    connect(FilesListBox, &QListWidget::itemSelectionChanged, this, [this] { NameSelectedFile(); });
+    connect(FileNameEdit, &QLineEdit::textChanged, this, [this] { SelectNamedFile(); });
     connect(FilesListBox, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         if (!item->data(kIsFolderRole).toBool()) Guarded([this] { Ok_btnClick(FilesListBox); });
     });
@@ -320,11 +350,12 @@ void TFile_frm::ShowForOpen(const QString& Extension) { ShowRequest(Extension, f
 void TFile_frm::ShowRequest(const QString& Extension, bool Save)
 {
     Ext = Extension;
+    // Set before the listing: an open keeps only a name that the listing shows.
+    SaveMode = Save;
     // Centred over the main window: its client area on the main window's, title bars aside.
     if (TabbedForm) setGeometry(QRect(TabbedForm->geometry().center() - QPoint(width() / 2, height() / 2), size()));
     if (isVisible()) Guarded([this] { FormShow(this); });  // a request while shown lists again for the new extension
     else show();
-    SaveMode = Save;
     Text1->setText(Save ? SaveCaption : OpenCaption);
 }
 
@@ -339,9 +370,6 @@ void TFile_frm::FormShow(QObject*)
     FileShare_btn->hide();
     ApplyFileWindowTexts(TabbedForm ? TabbedForm->LanguageCode : 0);
     if (TabbedForm) {
-        SaveCaption = TabbedForm->FileSaveCaption;
-        OpenCaption = TabbedForm->FileOpenCaption;
-        CancelCaption = TabbedForm->FileCancelCaption;
         if (!Broadcaster) Broadcaster = TabbedForm->Broadcaster;
         CurrentDir = TabbedForm->WorkFolder;
     }
@@ -351,6 +379,7 @@ void TFile_frm::FormShow(QObject*)
         CurrentDir = QDir::currentPath();
         FirstShow = false;
     }
+    CurrentDir = ListableFolder(CurrentDir, PathSeparator);
     RootDir = RootOf(CurrentDir);
     Back_btn->setEnabled(!AtRoot());
     Cancel_btn->setText(CancelCaption);
@@ -360,11 +389,12 @@ void TFile_frm::FormShow(QObject*)
 void TFile_frm::RefreshFileList()
 {
     Path_txt->setText(CurrentDir);
-    const QFileInfo folder(CurrentDir);
-    if (!folder.isDir() || !folder.isReadable())
+    if (!Listable(CurrentDir))
         throw std::runtime_error(QStringLiteral("Cannot open folder %1").arg(CurrentDir).toStdString());
 
     const QDir dir(CurrentDir);
+    // The rows go and come without a word to the name box; it is matched with them at the end.
+    const QSignalBlocker quiet(FilesListBox);
     Dirs.clear();
     Files.clear();
     for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort))
@@ -383,6 +413,8 @@ void TFile_frm::RefreshFileList()
         item->setFont(font);
         item->setSizeHint(QSize(0, 50));
         item->setData(kIsFolderRole, isFolder);
+        // A folder row is entered by a tap, never left highlighted: the name box names no folder.
+        if (isFolder) item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
         FilesListBox->addItem(item);
     };
     for (const QString& path : Files) {
@@ -392,6 +424,37 @@ void TFile_frm::RefreshFileList()
     const QIcon folderIcon(shell::icons::Folder());
     for (const QString& path : Dirs) addItem(path, folderIcon, true);
     FilesListBox->setUpdatesEnabled(true);
+    // An open acts only on a file it shows: a name from another folder or of another kind goes.
+    if (!SaveMode && !NamedFileItem()) FileNameEdit->clear();
+    SelectNamedFile();
+}
+
+QListWidgetItem* TFile_frm::NamedFileItem() const
+{
+    const QString name = FileNameEdit->text();
+    if (name.isEmpty()) return nullptr;
+    for (QListWidgetItem* item : FilesListBox->findItems(name, Qt::MatchExactly))
+        if (!item->data(kIsFolderRole).toBool()) return item;
+    return nullptr;
+}
+
+void TFile_frm::SelectNamedFile()
+{
+    Ok_btn->setEnabled(!FileNameEdit->text().isEmpty());
+    if (QListWidgetItem* item = NamedFileItem()) FilesListBox->setCurrentItem(item);
+    else FilesListBox->clearSelection();
+}
+
+void TFile_frm::NameSelectedFile()
+{
+    const QList<QListWidgetItem*> selected = FilesListBox->selectedItems();
+    if (!selected.isEmpty()) {
+        FileNameEdit->setText(selected[0]->text());  // only file rows can be selected
+        return;
+    }
+    // A press or the keys on a folder row: the file the box names keeps its highlight, and the
+    // current row stays on the folder for the tap to enter it.
+    if (QListWidgetItem* item = NamedFileItem()) item->setSelected(true);
 }
 
 void TFile_frm::FileItemMouseUp(QObject*)
@@ -406,7 +469,8 @@ void TFile_frm::FileItemMouseUp(QObject*)
             return;
         }
         const QString name = item->text();
-        FileNameEdit->clear();
+        // A save keeps its name for the folder it moves into; an open's name was of the folder left.
+        if (!SaveMode) FileNameEdit->clear();
         CurrentDir = AtRoot() ? CurrentDir + name : CurrentDir + PathSeparator + name;
         RefreshFileList();
         if (!AtRoot()) Back_btn->setEnabled(true);
@@ -461,6 +525,8 @@ void TFile_frm::ChoosePath()
 
 void TFile_frm::Ok_btnClick(QObject*)
 {
+    // Nothing named, nothing done: the window stays for a name.
+    if (FileNameEdit->text().isEmpty()) return;
     ChoosePath();
     FileChosenMessage message;
     message.Save = SaveMode;

@@ -64,7 +64,7 @@ public:
 
     // Save mode: the name box gets FileName + "." + extension. Shows the window.
     void ShowForSave(const QString& Extension);
-    // Open mode: the name box keeps its text. Shows the window.
+    // Open mode: the name box keeps its text while it names a file the listing shows. Shows the window.
     void ShowForOpen(const QString& Extension);
 
     void FormCreate(QObject* Sender);
@@ -118,6 +118,14 @@ private:
     // The full path that the name box names (Ok and Delete); keeps FileName when the box is empty.
     void ChoosePath();
     bool AtRoot() const { return CurrentDir == RootDir; }
+    // The listed file that the name box names, if any.
+    QListWidgetItem* NamedFileItem() const;
+    // The highlight follows the name box: on the file row it names, else on no row. OK is
+    // offered only while the box names something.
+    void SelectNamedFile();
+    // A selected file row puts its name in the box; a selection gone with the box unchanged
+    // comes back to the row the box names.
+    void NameSelectedFile();
     // Runs a handler; what it throws is shown, and every box it raises opens over this window.
     void Guarded(const std::function<void()>& Handler);
 };

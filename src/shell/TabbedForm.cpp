@@ -136,11 +136,8 @@ void TTabbedForm::FormCreate(QObject*)
     AssignTrackBar(TrackBarMafNach, 0, [this] { TrackBarMafNachChange(TrackBarMafNach); });
     AssignTrackBar(TrackBarMafKon, 255, [this] { TrackBarMafNachChange(TrackBarMafKon); });
 
-    // Russian and its file browser captions until the program state says otherwise.
+    // Russian until the program state says otherwise.
     LanguageCode = 0;
-    FileSaveCaption = QStringLiteral("Сохранить файл:");
-    FileOpenCaption = QStringLiteral("Открыть файл:");
-    FileCancelCaption = QStringLiteral("Отмена");
 
     // The program state; a failure of this step is shown and the creation goes on.
     CreationComplete = true;

@@ -139,9 +139,6 @@ public:
     uint8_t LanguageCode = 0;  // 0 Russian, 1 English; every other value shows Russian
     QString SoundFolder;
     QString WorkFolder;
-    QString FileSaveCaption;
-    QString FileOpenCaption;
-    QString FileCancelCaption;
     int32_t MeterMode = 0;
     uint8_t MinCellIndex = 0;
     uint8_t MaxCellIndex = 0;

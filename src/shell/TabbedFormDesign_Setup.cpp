@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <functional>
 #include <tuple>
 
@@ -161,11 +160,8 @@ void BuildO2Panel(TTabbedForm& F)
     // picture of the panel, so the dashboard would show where the cells are. The frame's fill
     // lies behind the cells instead.
     F.StringGrid2->setAutoFillBackground(false);
-    // A finger drawn over the grid scrolls it and flicks on (a touch screen's finger reaches the
-    // cells as the left mouse button). The press waits a moment before it reaches the cell: a
-    // drag started in that time only scrolls, a tap still selects its cell and a tap on the
-    // selected cell edits it.
-    QScroller::grabGesture(frame->viewport(), QScroller::LeftMouseButtonGesture);
+    // A drag scrolls the grid; a tap still selects its cell and a tap on the selected cell edits it.
+    ScrollByFinger(frame);
 
     F.O2Ref_numbox = Box(o2, "O2Ref_numbox", 0, 255, 25, QRect(20, o2->height() - 114, 90, 44));
     F.O2Ref_numbox->setAlignment(Qt::AlignCenter);

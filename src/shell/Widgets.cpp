@@ -1,11 +1,13 @@
 #include "shell/Widgets.h"
 
+#include <QAbstractItemView>
 #include <QGraphicsOpacityEffect>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QScroller>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -57,6 +59,15 @@ static bool TapEnds(QWidget* w, QMouseEvent* e, bool& pressed)
 }
 
 void SetHitTest(QWidget* w, bool takesInput) { w->setAttribute(Qt::WA_TransparentForMouseEvents, !takesInput); }
+
+void ScrollByFinger(QAbstractScrollArea* area)
+{
+    if (auto* view = qobject_cast<QAbstractItemView*>(area)) {
+        view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    }
+    QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
+}
 
 // ---- TRect -----------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <cstdint>
 
+class QAbstractScrollArea;
 class QGraphicsOpacityEffect;
 
 namespace shell {
@@ -28,6 +29,11 @@ double Opacity(const QWidget* w);
 void SetOpacity(QWidget* w, double opacity);
 // A component that takes no pointer input lets taps through to what lies below.
 void SetHitTest(QWidget* w, bool takesInput);
+// A finger drawn over the area scrolls it and flicks on (a touch screen's finger reaches the
+// program as the left mouse button). The press waits a moment before it reaches what lies under
+// it: a drag started in that time only scrolls, a tap still reaches its target. An item view
+// scrolls by pixels, so that its rows follow the finger.
+void ScrollByFinger(QAbstractScrollArea* area);
 
 // Tag and a tap signal, shared by the component kinds below.
 class Component {

@@ -74,6 +74,15 @@ void WindowFixture::RecreateWindow()
     CreateWindow();
 }
 
+void Finger::Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) const
+{
+    const QPoint global = frame->mapToGlobal(at);
+    QWidget* hit = frame->childAt(at);
+    QWidget* target = hit ? hit : frame;
+    QMouseEvent e(type, target->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &e);
+}
+
 bool SendTap(QWidget* target)
 {
     QWidget* window = target->window();

@@ -8,10 +8,11 @@
 #include "support/FakeMedia.h"
 #include "support/QtPrinters.h"
 
+#include <gtest/gtest.h>
 #include <QColor>
+#include <QEvent>
 #include <QImage>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <memory>
 
 namespace testsupport {
@@ -20,6 +21,16 @@ namespace testsupport {
 // there (a picture that takes no input lets the tap through to what lies below). False when
 // nothing there takes it.
 bool SendTap(QWidget* target);
+
+// A finger on a scrolled area: pressed, moved and lifted at points of the area's frame (which
+// stays where it is while its content scrolls in it), on whatever lies there.
+struct Finger {
+    QWidget* frame;
+    void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) const;
+    void Press(QPoint at) const { Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton); }
+    void Move(QPoint at) const { Send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton); }
+    void Lift(QPoint at) const { Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
+};
 
 // How far (the largest channel difference) a colour seen on the screen lies from `top` drawn at
 // `opacity` over `below`.
