@@ -216,7 +216,9 @@ TEST_F(FileBrowser, AFolderThatCannotBeListedIsReportedAndBackLeadsOut)
     File_frm->ShowForOpen("log");
     ASSERT_TRUE(QDir(root + "/data/old.logs").removeRecursively());
     Tap("old.logs");
-    EXPECT_EQ(Dialogs.Messages(), QStringList{"Cannot open folder " + root + "/data/old.logs"});
+    const QString folder = root + "/data/old.logs";
+    EXPECT_EQ(Dialogs.Messages(),
+              QStringList{QString::fromUtf8("Cannot open folder %1\n\nНе удаётся открыть папку %1").arg(folder)});
     EXPECT_EQ(File_frm->Path_txt->text(), root + "/data/old.logs");
     File_frm->Back_btnClick(File_frm->Back_btn);
     EXPECT_EQ(File_frm->CurrentDir, root + "/data");

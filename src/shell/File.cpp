@@ -390,7 +390,8 @@ void TFile_frm::RefreshFileList()
 {
     Path_txt->setText(CurrentDir);
     if (!Listable(CurrentDir))
-        throw std::runtime_error(QStringLiteral("Cannot open folder %1").arg(CurrentDir).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot open folder %1\n\nНе удаётся открыть папку %1").arg(CurrentDir).toStdString());
 
     const QDir dir(CurrentDir);
     // The rows go and come without a word to the name box; it is matched with them at the end.
