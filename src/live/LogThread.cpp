@@ -185,13 +185,16 @@ void TLogThread::ReadFrame()
         }
 
         if (n != need || CrcErrorCount.load() >= CrcErrorLimit) {
-            // A stream that went quiet keeps the frame that waited only for the next one.
-            const uint8_t* last = n != need ? Finder_.End() : nullptr;
-            if (last) {
-                CrcErrorCount = 0;
-                Owner->AppendSample(FrameSample(last, Owner->MarkerPressed.load()));
+            // The stream starts afresh after the reconnection. One that went quiet keeps the
+            // frame that waited only for the next one.
+            if (n != need) {
+                if (const uint8_t* last = Finder_.End()) {
+                    CrcErrorCount = 0;
+                    Owner->AppendSample(FrameSample(last, Owner->MarkerPressed.load()));
+                }
+            } else {
+                Finder_.Restart();
             }
-            Finder_.Restart();  // the stream starts afresh after the reconnection
             LinkLost();
             return;
         }
@@ -217,9 +220,7 @@ void TLogThread::LinkLost()
     // The converter cannot be addressed from now on, also before the window has heard of the
     // loss: a stop pressed in between is refused as one pressed after it (a stop let through
     // would go to a dead link, and the reconnection would then resume the stream).
-    Owner->Rxtx->ConverterConnected = false;
-    link->Connected = false;
-    link->ResumeStreamRequest = true;
+    Owner->Rxtx->MarkLinkLost();
     ConnectionLostRecord.Msg = BusConnectionLost;
     PendingMessage = &ConnectionLostRecord;
     PostLoss();  // the main window starts the reconnection
