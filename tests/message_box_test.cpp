@@ -100,6 +100,8 @@ TEST_F(MessageBoxes, EachBoxFitsTheMainWindowShowsAllItsTextAndIsCentredOnTheWin
     // The longest texts of each kind, English and Russian.
     const QStringList texts = {
         TRXTX::LinkLostText,
+        TRXTX::LinkLostReadingText,
+        TRXTX::LinkLostMidwayText,
         TRXTX::NoResponseText + "29 of/из 30 Recieved/Получено",
         TKveloLog::CutLogText.arg(2147483647),
         TKveloLog::CannotOpenText.arg(path, "No such file or directory"),

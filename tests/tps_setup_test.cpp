@@ -439,7 +439,8 @@ TEST_F(TpsOnConverter, AFailedTableUploadIsReportedAndTheOthersRaise)
 }
 
 // A converter that closes the link while it is asked gives no reply: the switch goes off, as
-// for a silent one, and the link counts as lost, told as such.
+// for a silent one, and the link counts as lost, told as one lost while the answer was awaited
+// (the query itself went out).
 TEST_F(TpsOnConverter, ALinkThatDropsAtTheQueryCountsAsNoReplyAndALostLink)
 {
     Connect();
@@ -456,7 +457,7 @@ TEST_F(TpsOnConverter, ALinkThatDropsAtTheQueryCountsAsNoReplyAndALostLink)
     EXPECT_FALSE(Form->RefSwitch->isChecked());
     EXPECT_EQ(Form->Label8->Colour(), Red);
     EXPECT_EQ(Form->Label9->Colour(), Grey);
-    EXPECT_EQ(Dialogs.Messages(), QStringList{TRXTX::LinkLostText});
+    EXPECT_EQ(Dialogs.Messages(), QStringList{TRXTX::LinkLostReadingText});
     EXPECT_FALSE(Form->Rxtx->ConverterConnected);
     EXPECT_FALSE(Form->BtMethod->Connected);
 }

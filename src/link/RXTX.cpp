@@ -14,23 +14,22 @@ constexpr int32_t GiveUpLookMs = 50;
 
 // The socket is still open on this side: a failure on it means the link went away under us (a
 // socket the program closed itself, or none at all, is a fault of its own).
-bool LinkGone(const TBTMethod* Link)
+bool OpenOnThisSide(const TBTMethod* Link)
 {
     const auto socket = Link ? Link->CurrentSocket() : nullptr;
     return socket && socket->IsConnected();
 }
 
-// Runs one exchange; a Bluetooth failure on a link that went away comes out as LinkLostError.
+// Runs one exchange; a Bluetooth failure on a link that went away comes out as LinkLostError
+// with LostText, which says what the loss means for the exchange.
 template <typename Fn>
-auto Exchange(const TBTMethod* Link, Fn&& Step) -> decltype(Step())
+auto Exchange(const TBTMethod* Link, const QString& LostText, Fn&& Step) -> decltype(Step())
 {
     try {
         return Step();
-    } catch (const LinkLostError&) {
-        throw;
     } catch (const platform::bt::BluetoothError&) {
-        if (!LinkGone(Link)) throw;
-        throw LinkLostError();
+        if (!OpenOnThisSide(Link)) throw;
+        throw LinkLostError(LostText);
     }
 }
 }  // namespace
@@ -41,12 +40,15 @@ const QString TRXTX::NoResponseText = QStringLiteral(
 const QString TRXTX::LinkLostText = QStringLiteral(
     "The link to the converter is lost: the command did not reach it.\n\n"
     "Связь с конвертером потеряна: команда до него не дошла.");
+const QString TRXTX::LinkLostReadingText =
+    QStringLiteral("The link to the converter is lost: no answer came from it.\n\n"
+                   "Связь с конвертером потеряна: ответ от него не пришёл.");
 const QString TRXTX::LinkLostMidwayText =
     QStringLiteral("The link to the converter was lost: the command may not have reached it.\n\n"
                    "Связь с конвертером потеряна: команда могла до него не дойти.");
 const QString TRXTX::VerificationErrorText = QStringLiteral("Verification error.\n\nОшибка верификации.\n\n\n");
 
-LinkLostError::LinkLostError() : platform::bt::BluetoothError(TRXTX::LinkLostText) {}
+LinkLostError::LinkLostError(const QString& Text) : platform::bt::BluetoothError(Text) {}
 
 TRXTX::TRXTX(QObject*, TKveloBroadcaster* Broadcaster_, TBTMethod* BtMethod_) : Broadcaster(Broadcaster_), BtMethod(BtMethod_)
 {
@@ -61,7 +63,7 @@ void TRXTX::Dispatch(BusMessage*) {}
 
 int32_t TRXTX::Write(const void* Buffer, int32_t Count)
 {
-    Exchange(BtMethod, [&] { BtMethod->SendBuffer(Buffer, Count); });
+    Exchange(BtMethod, LinkLostText, [&] { BtMethod->SendBuffer(Buffer, Count); });
     return Count;
 }
 
@@ -69,14 +71,14 @@ int32_t TRXTX::Write(QByteArrayView Bytes) { return Write(Bytes.data(), static_c
 
 int32_t TRXTX::Read(void* Buffer, int32_t Count)
 {
-    return Exchange(BtMethod, [&] { return BtMethod->ReadBuffer(Buffer, Count, ReadTimeoutMs); });
+    return Exchange(BtMethod, LinkLostReadingText, [&] { return BtMethod->ReadBuffer(Buffer, Count, ReadTimeoutMs); });
 }
 
 int32_t TRXTX::Read(void* Buffer, int32_t Count, const std::function<bool()>& GiveUp)
 {
     // Short receives that keep the unconsumed bytes in the store: the read as a whole ends when
     // Count bytes are there, or once ReadTimeoutMs pass without a new byte, as Read does.
-    return Exchange(BtMethod, [&] {
+    return Exchange(BtMethod, LinkLostReadingText, [&] {
         platform::Stopwatch quiet;
         int32_t have = 0;
         for (;;) {
@@ -93,12 +95,13 @@ int32_t TRXTX::Read(void* Buffer, int32_t Count, const std::function<bool()>& Gi
 
 int32_t TRXTX::ReadEcho(void* Buffer, int32_t Count)
 {
-    return Exchange(BtMethod, [&] { return BtMethod->ReceiveOnce(Buffer, Count, EchoTimeoutMs); });
+    return Exchange(BtMethod, LinkLostReadingText, [&] { return BtMethod->ReceiveOnce(Buffer, Count, EchoTimeoutMs); });
 }
 
 void TRXTX::Drain()
 {
-    Exchange(BtMethod, [&] {
+    // A drain clears the way for a command: a link lost here took nothing of it.
+    Exchange(BtMethod, LinkLostText, [&] {
         uint8_t scratch = 0;
         while (BtMethod->ReadBuffer(&scratch, 1, DrainTimeoutMs) > 0) {
         }
@@ -146,13 +149,14 @@ void TRXTX::ReportQuietFailure(std::exception_ptr Error)
 {
     if (!IsLinkLost(Error)) return;
     // A loss told already (or a link taken down on purpose) is not told again.
-    if (ConverterConnected.load() || (BtMethod && BtMethod->Connected.load())) ReportLinkLost(LinkLostText);
+    if (ConverterConnected.load() || (BtMethod && BtMethod->Connected.load()))
+        ReportLinkLost(platform::ExceptionMessage(Error));
 }
 
 void TRXTX::ReportPortError(std::exception_ptr Error)
 {
     if (IsLinkLost(Error)) {
-        ReportLinkLost(LinkLostText);
+        ReportLinkLost(platform::ExceptionMessage(Error));
         return;
     }
     try {

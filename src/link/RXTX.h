@@ -18,9 +18,10 @@ class TBTMethod;
 
 // The link went away under an exchange: the converter's end closed it, or the stack reports it
 // down, while the program still held it open. The transport raises this in place of the
-// socket's own error; its message is the user's, in both languages (TRXTX::LinkLostText).
+// socket's own error; its message is the user's, in both languages: TRXTX::LinkLostText for a
+// send or a drain, TRXTX::LinkLostReadingText for a read.
 struct LinkLostError : platform::bt::BluetoothError {
-    LinkLostError();
+    explicit LinkLostError(const QString& Text);
 };
 
 class TRXTX : public TBusListener {
@@ -53,7 +54,7 @@ public:
     void Drain();
 
     // Shows a caught exception in a message box (UI thread; from a worker it waits for the box).
-    // A LinkLostError is a lost link: ReportLinkLost with LinkLostText.
+    // A LinkLostError is a lost link: ReportLinkLost with its message.
     void ReportPortError(std::exception_ptr Error);
     // For the senders that drop a failed send without a word (applies, the angle offset, the
     // correction keys): a lost link is still reported, once, while the link is flagged up;
@@ -76,6 +77,8 @@ public:
     static const QString NoResponseText;
     // A command that could not go out because the link is gone (English, then Russian).
     static const QString LinkLostText;
+    // The link went while a read waited for the converter: what was sent before may have arrived.
+    static const QString LinkLostReadingText;
     // The link went after some of a command had gone out: it may or may not have reached the
     // converter (English, then Russian).
     static const QString LinkLostMidwayText;
