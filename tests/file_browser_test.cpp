@@ -220,6 +220,9 @@ TEST_F(FileBrowser, AFolderThatCannotBeListedIsReportedAndBackLeadsOut)
     EXPECT_EQ(Dialogs.Messages(),
               QStringList{QString::fromUtf8("Cannot open folder %1\n\nНе удаётся открыть папку %1").arg(folder)});
     EXPECT_EQ(File_frm->Path_txt->text(), root + "/data/old.logs");
+    EXPECT_EQ(File_frm->FilesListBox->count(), 0) << "no row of the folder before stays to be taken for its own";
+    EXPECT_TRUE(File_frm->FileNameEdit->text().isEmpty());
+    EXPECT_FALSE(File_frm->Ok_btn->isEnabled());
     File_frm->Back_btnClick(File_frm->Back_btn);
     EXPECT_EQ(File_frm->CurrentDir, root + "/data");
 }

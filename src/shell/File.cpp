@@ -389,18 +389,20 @@ void TFile_frm::FormShow(QObject*)
 void TFile_frm::RefreshFileList()
 {
     Path_txt->setText(CurrentDir);
-    if (!Listable(CurrentDir))
-        throw std::runtime_error(
-            QStringLiteral("Cannot open folder %1\n\nНе удаётся открыть папку %1").arg(CurrentDir).toStdString());
-
+    // A folder that cannot be listed shows no rows: those of the folder before it would be
+    // taken for its own.
+    const bool listable = Listable(CurrentDir);
     const QDir dir(CurrentDir);
     // The rows go and come without a word to the name box; it is matched with them at the end.
     const QSignalBlocker quiet(FilesListBox);
     Dirs.clear();
     Files.clear();
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort))
-        Dirs << dir.filePath(name);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort)) Files << dir.filePath(name);
+    if (listable) {
+        for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort))
+            Dirs << dir.filePath(name);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort))
+            Files << dir.filePath(name);
+    }
 
     FilesListBox->setUpdatesEnabled(false);
     FilesListBox->clear();
@@ -428,6 +430,9 @@ void TFile_frm::RefreshFileList()
     // An open acts only on a file it shows: a name from another folder or of another kind goes.
     if (!SaveMode && !NamedFileItem()) FileNameEdit->clear();
     SelectNamedFile();
+    if (!listable)
+        throw std::runtime_error(
+            QStringLiteral("Cannot open folder %1\n\nНе удаётся открыть папку %1").arg(CurrentDir).toStdString());
 }
 
 QListWidgetItem* TFile_frm::NamedFileItem() const
