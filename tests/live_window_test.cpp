@@ -157,6 +157,25 @@ TEST_F(LiveWindow, WithoutAConverterEveryStartOnlySaysSo)
     EXPECT_EQ(converter->Connections(), 0);
 }
 
+// A converter that does not stream at all: the reader ends live data by itself, and the whole
+// window says it is off, so that a later loss of the link resumes nothing.
+TEST_F(LiveWindow, AConverterThatSendsNoFrameEndsLiveDataOnTheWholeWindow)
+{
+    Connect();
+    testsupport::ConverterEmulator::Faults faults;
+    faults.Silent = true;
+    converter->SetFaults(faults);
+    Press(Qt::Key_S, "s");
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder.Count(BusLiveStop) == 1; }));
+    EXPECT_FALSE(Running());
+    EXPECT_TRUE(shell::IsShown(Form->GStart_img));
+    EXPECT_FALSE(shell::IsShown(Form->GStop_img));
+    EXPECT_FALSE(Form->BtMethod->StreamActive);
+
+    Form->Rxtx->MarkLinkLost();
+    EXPECT_FALSE(Form->BtMethod->ResumeStreamRequest) << "nothing runs that a reconnection could resume";
+}
+
 TEST_F(LiveWindow, HotKeysActOnceInEitherCaseAlsoWhileAControlHasTheFocus)
 {
     // The correction box: the arrows step it by exactly one and go no further.

@@ -82,11 +82,16 @@ void TTabbedForm::Dispatch(BusMessage* Message)
         break;
 
     case BusLiveStop:
+        // Whoever stops it (the button, the close, a reader that ends by itself), live data is off
+        // from here: the stream is not resumed after a reconnection, and both buttons say so.
+        if (Rxtx && Rxtx->BtMethod) Rxtx->BtMethod->StreamActive = false;
         for (QWidget* w : std::initializer_list<QWidget*>{DashWriteTab_rect, DashReadTab_rect, WriteTab_rect,
                                                           ReadTab_rect, ComboBoxO2})
             w->setEnabled(true);
         shell::SetShown(Start_img, true);
         shell::SetShown(Stop_img, false);
+        shell::SetShown(GStart_img, true);
+        shell::SetShown(GStop_img, false);
         break;
 
     case BusLiveValues: {

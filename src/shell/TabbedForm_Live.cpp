@@ -207,9 +207,6 @@ void TTabbedForm::StartStop_rectClick(QObject*)
         } catch (...) {
             // The logger sends before it starts anything: nothing runs, and the dashboard says so
             // before the failure is told (a lost link as the frame reader's).
-            link->StreamActive = false;
-            shell::SetShown(GStart_img, true);
-            shell::SetShown(GStop_img, false);
             BusMessage stopped{BusLiveStop};
             Dispatch(&stopped);  // the window's own side of a stop; the logger never started
             Rxtx->ReportPortError(std::current_exception());
@@ -227,11 +224,7 @@ void TTabbedForm::StartStop_rectClick(QObject*)
 
 void TTabbedForm::StopLiveData()
 {
-    Rxtx->BtMethod->StreamActive = false;
-    shell::SetShown(Start_img, true);
-    shell::SetShown(Stop_img, false);
-    shell::SetShown(GStart_img, true);
-    shell::SetShown(GStop_img, false);
+    // The window's side of the stop comes with the message (Dispatch), before the logger's.
     DashEngineTemp_ani.SetEnabled(false);
     BusMessage message{BusLiveStop};
     Broadcaster->Broadcast(&message);
