@@ -18,6 +18,7 @@
 #include <QChartView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -486,6 +487,13 @@ TEST_F(LiveWindow, ACommandOnALinkThatWentAwayIsALostLinkWhateverSentIt)
         {"read", [] {}, [&] { animated(Form->DashReadTab_rect); }, [] {}},
         {"store", [] {}, [&] { animated(Form->DashWriteTab_rect); },
          [this] { ASSERT_TRUE(testsupport::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); })); }},
+        // The angle offset goes out first: its loss is told, and the calibration stops there.
+        {"calibrate with an angle offset",
+         [this] {
+             const QSignalBlocker quiet(Form->Angle_SpinBox);
+             Form->Angle_SpinBox->setValue(3.5);
+         },
+         [this] { Form->Calibrate_btnClick(Form->Calibrate_btn); }, [] {}},
         // An apply that fails is dropped without a word, short of a lost link, told once.
         {"two applies", [] {},
          [this] {

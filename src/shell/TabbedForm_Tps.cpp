@@ -104,6 +104,7 @@ void TTabbedForm::Calibrate_btnClick(QObject*)
         if (!shell::IsShown(Start_img)) StartStop_rectClick(StartStop_rect);  // stops live data
         if (!Rxtx->ConverterConnected) return;  // the stop found the link lost and said so
         Angle_SpinBox->setValue(0);
+        if (!Rxtx->ConverterConnected) return;  // sending the angle found the link lost and said so
         Rxtx->Drain();
         if (Closed_rb->isChecked()) {
             Rxtx->Write(CmdCalibrateClosed);
