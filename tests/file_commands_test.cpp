@@ -4,6 +4,7 @@
 #include "link/RXTX.h"
 #include "link/bluetooth/BTConfig.h"
 #include "live/KveloLog.h"
+#include "platform/FileSave.h"
 #include "settings/Table.h"
 #include "settings/UpdateThread.h"
 #include "shell/File.h"
@@ -190,12 +191,7 @@ TEST_F(OpenedNames, WhatIsNotAPlainFileIsRefusedByEveryOpenBeforeAnythingIsRead)
             ProcessEvents();
             ASSERT_EQ(Dialogs.Messages().size(), 1) << what;
             const QString message = Dialogs.Messages()[0];
-            if (chosen.Ext == "log")
-                ASSERT_EQ(message, TKveloLog::NotAFileText.arg(name)) << what;
-            else if (chosen.Ext == "tab")
-                ASSERT_TRUE(message.contains(name)) << what << ": " << message.toStdString();
-            else
-                ASSERT_EQ(message, UpdateThread::FileNotFoundText) << what;
+            ASSERT_EQ(message, platform::NotAFileText(name)) << what;
         }
     }
     EXPECT_EQ(Form->SettingsTable->Settings, words);

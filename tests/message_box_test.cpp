@@ -104,8 +104,8 @@ TEST_F(MessageBoxes, EachBoxFitsTheMainWindowShowsAllItsTextAndIsCentredOnTheWin
         TRXTX::LinkLostMidwayText,
         TRXTX::NoResponseText + "29 of/из 30 Recieved/Получено",
         TKveloLog::CutLogText.arg(2147483647),
-        TKveloLog::CannotOpenText.arg(path, "No such file or directory"),
-        TKveloLog::NotAFileText.arg(path),
+        platform::CannotOpenText(path, "No such file or directory"),
+        platform::NotAFileText(path),
         LogTooLargeText(0).arg(path, "2048"),
         LogTooLargeText(1).arg(path, "2048"),
         TKveloLog::OpenWhileRecordingText,
@@ -138,7 +138,7 @@ TEST_F(MessageBoxes, ABoxOverTheFileBrowserFitsTheMainWindowAndIsCentredOnTheBro
 {
     CreateWindow();
     File_frm->ShowForOpen("log");
-    const QString text = TKveloLog::CannotOpenText.arg(LongPath(), "No such file or directory");
+    const QString text = platform::CannotOpenText(LongPath(), "No such file or directory");
     const QList<Seen> seen = Raise([&] { platform::ShowMessage(text); });
     ASSERT_EQ(seen.size(), 1);
     EXPECT_LE(seen[0].frame.width(), Form->width());
@@ -169,7 +169,7 @@ TEST_F(MessageBoxes, BoxesBeforeTheMainWindowOpensAreCentredOnTheScreen)
 
     // With no window at all (an error before the main window exists): as narrow, on the screen.
     platform::SetDialogParent(nullptr);
-    const QString text = TKveloLog::CannotOpenText.arg(LongPath(), "No such file or directory");
+    const QString text = platform::CannotOpenText(LongPath(), "No such file or directory");
     const QList<Seen> lone = Raise([&] { platform::ShowMessage(text); });
     ASSERT_EQ(lone.size(), 1);
     EXPECT_LE(lone[0].frame.width(), Form->width());

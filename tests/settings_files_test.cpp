@@ -1,5 +1,6 @@
 // Settings files: 15 bytes, the low byte of each word; the name rule; short, long, empty and
 // unreadable files; a failed save keeps the old file.
+#include "platform/FileSave.h"
 #include "settings/Table.h"
 #include "support/FakeDialogs.h"
 #include "support/QtPrinters.h"
@@ -84,11 +85,19 @@ TEST_F(SettingsFiles, AFileThatCannotBeReadIsReportedAndTheWordsStay)
     const Words before = table.Settings;
     QDir(dir.path()).mkdir("folder.tab");
     ASSERT_EQ(mkfifo(Path("pipe.tab").toLocal8Bit().constData(), 0600), 0);
-    for (const QString& name : {Path("missing.tab"), Path("folder.tab"), Path("pipe.tab")}) {
+    // Told in both languages: why it could not be opened, or that it is no file at all.
+    const struct {
+        QString name;
+        QString message;
+    } cases[] = {
+        {Path("missing.tab"), platform::CannotOpenText(Path("missing.tab"), "No such file or directory")},
+        {Path("folder.tab"), platform::NotAFileText(Path("folder.tab"))},
+        {Path("pipe.tab"), platform::NotAFileText(Path("pipe.tab"))},
+    };
+    for (const auto& c : cases) {
         dialogs.Clear();
-        table.LoadFromFile(name, 1);
-        ASSERT_EQ(dialogs.Messages().size(), 1) << name.toStdString();
-        EXPECT_TRUE(dialogs.Messages()[0].contains(name)) << dialogs.Messages()[0].toStdString();
+        table.LoadFromFile(c.name, 1);
+        EXPECT_EQ(dialogs.Messages(), QStringList{c.message});
         EXPECT_EQ(table.Settings, before);
     }
 }

@@ -157,8 +157,6 @@ public:
     // Bilingual messages of the log files.
     static const QString NotALogText;
     static const QString CutLogText;  // %1: the records read
-    static const QString CannotOpenText;  // %1: the file, %2: the reason
-    static const QString NotAFileText;    // %1: the name, which leads to a folder, device or pipe
     static const QString OpenWhileRecordingText;
     static const QString CannotDeleteText;
     static const QString NoPermissionText;

@@ -14,12 +14,6 @@ const QString TKveloLog::NotALogText = QStringLiteral(
 const QString TKveloLog::CutLogText = QStringLiteral(
     "The file ends in the middle of a record. Whole records loaded: %1.\n\n"
     "Файл обрывается посреди записи. Загружено целых записей: %1.");
-const QString TKveloLog::CannotOpenText = QStringLiteral(
-    "Can't open file %1\n%2\n\n"
-    "Не удаётся открыть файл %1\n%2");
-const QString TKveloLog::NotAFileText = QStringLiteral(
-    "Can't open %1: it is not a file but a folder, a device or a pipe.\n\n"
-    "Не удаётся открыть %1: это не файл, а папка, устройство или канал.");
 const QString TKveloLog::OpenWhileRecordingText = QStringLiteral(
     "Please stop live data before opening a log.\n\n"
     "Остановите приём данных перед открытием журнала.");
@@ -78,22 +72,20 @@ void TKveloLog::OpenLog(const QString& FileName)
         platform::ShowMessage(OpenWhileRecordingText);
         return;
     }
-    // Only a plain file, looked at before it is opened: a pipe could block the open, and a
-    // device has no size to bound the read (/dev/zero never ends).
-    const QFileInfo info(FileName);
-    if (info.exists() && !info.isFile()) {
-        platform::ShowMessage(NotAFileText.arg(FileName));
+    // A device has no size to bound the read (/dev/zero never ends).
+    if (platform::ExistsAsNoPlainFile(FileName)) {
+        platform::ShowMessage(platform::NotAFileText(FileName));
         return;
     }
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        platform::ShowMessage(CannotOpenText.arg(FileName, file.errorString()));
+        platform::ShowMessage(platform::CannotOpenText(FileName, file.errorString()));
         return;
     }
     // Nothing of a file larger than any log the program writes is read.
     if (file.size() > datalog::MaxFileBytes) {
         const QString size = QString::number(static_cast<double>(file.size()) / 1e6, 'f', 0);
-        platform::ShowMessage(TooLargeText.isEmpty() ? CannotOpenText.arg(FileName, size + QStringLiteral(" MB"))
+        platform::ShowMessage(TooLargeText.isEmpty() ? platform::CannotOpenText(FileName, size + QStringLiteral(" MB"))
                                                      : TooLargeText.arg(FileName, size));
         return;
     }
@@ -101,7 +93,7 @@ void TKveloLog::OpenLog(const QString& FileName)
     uint8_t header[datalog::OldHeaderSize] = {};
     const qint64 got = file.read(reinterpret_cast<char*>(header), datalog::HeaderSize);
     if (readError()) {
-        platform::ShowMessage(CannotOpenText.arg(FileName, file.errorString()));
+        platform::ShowMessage(platform::CannotOpenText(FileName, file.errorString()));
         return;
     }
     // A file that is not a log leaves the record loaded before.
@@ -129,7 +121,7 @@ void TKveloLog::OpenLog(const QString& FileName)
     while (!cut) {
         block = file.read(blockBytes);
         if (readError()) {
-            failure = CannotOpenText.arg(FileName, file.errorString());
+            failure = platform::CannotOpenText(FileName, file.errorString());
             break;
         }
         const auto whole = static_cast<std::size_t>(block.size() / recordBytes);

@@ -63,6 +63,26 @@ FileSaveResult SaveFileInPieces(const QString& FileName,
     return {};
 }
 
+bool ExistsAsNoPlainFile(const QString& FileName)
+{
+    const QFileInfo info(FileName);
+    return info.exists() && !info.isFile();
+}
+
+QString NotAFileText(const QString& FileName)
+{
+    return QStringLiteral("Can't open %1: it is not a file but a folder, a device or a pipe.\n\n"
+                          "Не удаётся открыть %1: это не файл, а папка, устройство или канал.")
+        .arg(FileName);
+}
+
+QString CannotOpenText(const QString& FileName, const QString& Reason)
+{
+    return QStringLiteral("Can't open file %1\n%2\n\n"
+                          "Не удаётся открыть файл %1\n%2")
+        .arg(FileName, Reason);
+}
+
 QString WriteFailedText(const QString& FileName, const QString& Reason)
 {
     return QStringLiteral("Could not write %1: %2.\n"

@@ -35,6 +35,15 @@ FileSaveResult SaveFileWhole(const QString& FileName, const QByteArray& Bytes);
 FileSaveResult SaveFileInPieces(const QString& FileName,
                                 const std::function<bool(const std::function<bool(const QByteArray&)>&)>& Write);
 
+// Opening reads only plain files: a folder cannot be read, a pipe could block the open and a
+// device may never end a read. True for a name that exists as anything else, looked at before
+// anything is opened; a missing name is left to the open, which says why it fails.
+bool ExistsAsNoPlainFile(const QString& FileName);
+// The bilingual refusal of such a name.
+QString NotAFileText(const QString& FileName);
+// The bilingual message of a file that could not be opened or read, with the system's reason.
+QString CannotOpenText(const QString& FileName, const QString& Reason);
+
 // The bilingual message of a save that could not write its file (WriteFailed): the file, the
 // system's reason, and that the old file is unchanged.
 QString WriteFailedText(const QString& FileName, const QString& Reason);

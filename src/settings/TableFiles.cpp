@@ -40,20 +40,19 @@ void Table::SaveToFile(const QString& FileName, int32_t)
 
 void Table::LoadFromFile(const QString& FileName, int32_t)
 {
+    if (platform::ExistsAsNoPlainFile(FileName)) {
+        platform::ShowMessage(platform::NotAFileText(FileName));
+        return;
+    }
     QFile file(FileName);
-    // Only a plain file: a folder cannot be read and a pipe or device might never end a read.
-    const QFileInfo info(FileName);
-    const bool plain = !info.exists() || info.isFile();
-    if (!plain || !file.open(QIODevice::ReadOnly)) {
-        const QString reason = plain ? file.errorString() : QStringLiteral("It is not a file.");
-        platform::ShowMessage(QStringLiteral("Cannot open file \"") + FileName + QStringLiteral("\". ") + reason);
+    if (!file.open(QIODevice::ReadOnly)) {
+        platform::ShowMessage(platform::CannotOpenText(FileName, file.errorString()));
         return;
     }
     QByteArray buffer(kReadLimit, '\0');
     const qint64 n = file.read(buffer.data(), kReadLimit);
     if (n < 0) {
-        platform::ShowMessage(QStringLiteral("Cannot read file \"") + FileName + QStringLiteral("\". ") +
-                              file.errorString());
+        platform::ShowMessage(platform::CannotOpenText(FileName, file.errorString()));
         return;
     }
     for (int i = 0; i < SettingsCount; ++i)

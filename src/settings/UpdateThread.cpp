@@ -5,6 +5,7 @@
 #include "link/bluetooth/BTConfig.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/FileSave.h"
 #include "platform/NumberFormat.h"
 #include "platform/Time.h"
 #include "platform/Ui.h"
@@ -208,8 +209,12 @@ void UpdateThread::Upload()
     }
 
     // The whole image, read and checked before anything goes out.
+    if (platform::ExistsAsNoPlainFile(FileName)) {
+        UiStep([name = FileName] { platform::ShowMessage(platform::NotAFileText(name)); });
+        return;
+    }
     QFile file(FileName);
-    if (!QFileInfo(FileName).isFile() || !file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         UiStep([] { platform::ShowMessage(FileNotFoundText); });
         return;
     }
