@@ -250,7 +250,6 @@ TEST_F(EmulatorTest, AcknowledgesFirmwareBlocks)
 // "fiuk" (a restart) is lost, and a block sent before the last one was answered is refused.
 TEST_F(EmulatorTest, LosesWhatComesTooSoonAfterTheLoaderStartsOrARestart)
 {
-    testsupport::ScopedTimeScale quicker{0.15};
     const QByteArray block = QByteArray("\x00\x02", 2) + "AB";
     const struct {
         QByteArray word;
@@ -260,6 +259,10 @@ TEST_F(EmulatorTest, LosesWhatComesTooSoonAfterTheLoaderStartsOrARestart)
         {"fiud", 300, 4}, {"fiud", 800, 0}, {"fiuk", 200, 8}, {"fiuk", 700, 0},
     };
     for (const auto& c : cases) {
+        // Bytes that are to be lost are sent at the program's own pace, so that a stall between the
+        // word and what follows it cannot carry them past the converter's deaf spell; a stall only
+        // helps the others, which may run quicker.
+        const testsupport::ScopedTimeScale caseScale{c.lost > 0 ? 1.0 : 0.3};
         Connect();  // a new link: a session of its own
         const int lost = converter.LostBytes();
         Command(c.word);

@@ -14,7 +14,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QScroller>
 #include <QTimer>
 
 namespace {
@@ -356,14 +355,8 @@ TEST_F(LongFileList, AFingerDragScrollsTheListAndATapNamesItsRow)
     const testsupport::Finger finger{list->viewport()};
 
     // A drag up: the list follows the finger and flicks on; no row is highlighted or named.
-    const QPoint start = RowCentre(6);
-    finger.Press(start);
-    for (int step = 1; step <= 10; ++step) finger.Move(start - QPoint(0, 25 * step));
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return bar->value() > 0; }, 5000)) << "the list follows the finger";
-    EXPECT_TRUE(Agree());
-    finger.Lift(start - QPoint(0, 250));
-    QScroller* scroller = QScroller::scroller(list->viewport());
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return scroller->state() == QScroller::Inactive; }, 10000));
+    EXPECT_TRUE(
+        finger.DragUp({.Start = RowCentre(6), .Steps = 10, .StepPx = 25, .WhileDown = [&] { EXPECT_TRUE(Agree()); }}));
     EXPECT_GT(bar->value(), 0);
     EXPECT_TRUE(Agree());
     EXPECT_EQ(File_frm->FileNameEdit->text(), "");
@@ -400,14 +393,9 @@ TEST_F(LongFileList, AFingerDragScrollsTheListAndATapNamesItsRow)
 TEST_F(LongFileList, APressHeldBeforeADragNamesTheRowItHighlights)
 {
     const testsupport::Finger finger{list->viewport()};
-    const QPoint start = RowCentre(8);
-    finger.Press(start);
     // Held still until the press reaches the row under it.
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return !list->selectedItems().isEmpty(); }, 5000));
-    for (int step = 1; step <= 10; ++step) finger.Move(start - QPoint(0, 25 * step));
-    finger.Lift(start - QPoint(0, 250));
-    QScroller* scroller = QScroller::scroller(list->viewport());
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return scroller->state() == QScroller::Inactive; }, 10000));
+    const auto rowReached = [&] { return !list->selectedItems().isEmpty(); };
+    EXPECT_TRUE(finger.DragUp({.Start = RowCentre(8), .Steps = 10, .StepPx = 25, .HoldUntil = rowReached}));
     EXPECT_TRUE(Agree());
     EXPECT_EQ(File_frm->FileNameEdit->text(), "run_09.log");
 }

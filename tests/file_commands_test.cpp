@@ -1,7 +1,6 @@
 // The window's open and save commands: the dated names, the file browser in the right mode, and
 // the browser's answer reaching the settings files; save-all into the work folder; names that lead
 // to what is not a file.
-#include "link/RXTX.h"
 #include "link/bluetooth/BTConfig.h"
 #include "live/KveloLog.h"
 #include "platform/FileSave.h"

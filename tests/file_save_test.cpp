@@ -169,9 +169,7 @@ TEST_F(SaveOnAFullDisk, AWriteTheSystemRefusesKeepsTheOldFileAndTheMessageSaysWh
         const QByteArray old = QByteArray("the old ") + c.what;
         testsupport::WriteFileBytes(c.file, old);
         TLogSample sample;
-        while (Form->Logger->ReadChannels([](const TLogChannels& ch) { return ch[LogChannel::Converter].Size(); }) <
-               c.samples)
-            Form->Logger->AppendSample(sample);
+        while (Form->Logger->SampleCount() < c.samples) Form->Logger->AppendSample(sample);
         Dialogs.Clear();
         {
             FileSizeLimit limit(c.limit);

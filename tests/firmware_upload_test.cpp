@@ -247,7 +247,6 @@ TEST_F(FirmwareUpload, ARefusedBlockGoesAgainUpToFourSendsThenTheUploadFails)
         On.clear();
         Dialogs.Clear();
         const qsizetype before = Blocks().size();
-        Form->BtMethod->Connected = true;
         Upload(ImageFile(HexText(first + second, "")));
 
         EXPECT_EQ(Blocks().mid(before), c.sends) << c.name;

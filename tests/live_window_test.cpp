@@ -225,6 +225,8 @@ TEST_F(LiveWindow, HotKeysActOnceInEitherCaseAlsoWhileAControlHasTheFocus)
     EXPECT_EQ(box->value(), pulsations) << "the window kept the arrow";
 
     // A held Enter applies once, and its repeats go no further than the window either.
+    Clock->Advance(400);  // the apply that Enter started above ends
+    ASSERT_FALSE(Form->DashApplyToTable_ani.Running());
     struct EnterCount : QObject {
         int seen = 0;
         bool eventFilter(QObject*, QEvent* e) override
@@ -238,6 +240,7 @@ TEST_F(LiveWindow, HotKeysActOnceInEitherCaseAlsoWhileAControlHasTheFocus)
     Key(Qt::Key_Return, "\r", QEvent::KeyPress, true, box);
     box->removeEventFilter(&enters);
     EXPECT_EQ(enters.seen, 0) << "a repeated Enter reached the focused box";
+    EXPECT_FALSE(Form->DashApplyToTable_ani.Running()) << "a repeated Enter applied again";
 
     // A focused control that takes no keys (the dashboard's chart, which has the focus after
     // start-up) leaves them to the widgets around it: the window still acts once.

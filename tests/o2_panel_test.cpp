@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScroller>
 
 namespace {
 
@@ -146,12 +145,7 @@ TEST_F(O2Panel, AFingerDrawnOverTheGridScrollsItAndATapSelectsThenEdits)
 
     // A drag up: the grid follows the finger and flicks on after it is lifted; no cell is selected.
     const QPoint start = inFrame(4, 3);
-    finger.Press(start);
-    for (int step = 1; step <= 8; ++step) finger.Move(start - QPoint(0, 12 * step));
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return bar->value() > 0; }, 5000)) << "the grid follows the finger";
-    finger.Lift(start - QPoint(0, 96));
-    QScroller* scroller = QScroller::scroller(scroll->viewport());
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return scroller->state() == QScroller::Inactive; }, 10000));
+    EXPECT_TRUE(finger.DragUp({.Start = start, .Steps = 8, .StepPx = 12}));
     EXPECT_GT(bar->value(), 0);
     EXPECT_TRUE(grid->selectedItems().isEmpty()) << "a drag selects no cell";
     EXPECT_FALSE(editing());

@@ -5,6 +5,7 @@
 #include "platform/Ui.h"
 #include "shell/File.h"
 #include "shell/MainApplication.h"
+#include "support/LinkTestKit.h"
 #include "support/WindowFixture.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,8 @@ struct ProgramEntry : testsupport::WindowFixture {
     // message box) calls it before it blocks.
     Run RunProgram(const std::function<void(const std::function<void()>&)>& open)
     {
+        // The close runs the program at its own pace; the test's scale comes back at the end.
+        const testsupport::ScopedTimeScale testScale{platform::TimeScale()};
         Run run;
         Clock::time_point closedAt{};
         bool deadlinePassed = false;
@@ -70,9 +73,7 @@ struct ProgramEntry : testsupport::WindowFixture {
 
         char name[] = "tps-configurator";
         char* argv[] = {name, nullptr};
-        const double scale = platform::TimeScale();
         run.Result = ProgramMain(1, argv);
-        platform::testing::SetTimeScale(scale);
         run.Returned = !deadlinePassed;
         run.CloseToReturn = Clock::now() - closedAt;
         return run;

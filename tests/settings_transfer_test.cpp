@@ -372,8 +372,6 @@ TEST_F(SettingsOnConverter, AStoreSendsTheApplyThenEachByteAfterTheEchoOfThePrev
     RecordToasts();
     Converter->Inject("noise");  // on the line as the store starts
     StoreAndWait();
-    // Each command waits for the converter to fall quiet: the noise before the store's word, the
-    // progress bytes before the read-back.
     // Each drain ends once the line has been quiet for 500 ms, and no later: before the store's
     // word, before its first data byte (the converter's ready reply is on the line), before the
     // read-back.

@@ -175,6 +175,7 @@ TEST_F(WindowFixture, AWindowWhoseCreationStoppedPartWayClosesWithAMessageAndKee
              platform::bt::testing::SetAdapterFactory({});
          }},
         {"after the link object, at the transport", stopBefore("transport")},
+        {"at the settings model, the transport made", stopBefore("settings")},
         {"at the data logger, the last object before the state is read", stopBefore("logger")},
     };
     for (const auto& c : cases) {

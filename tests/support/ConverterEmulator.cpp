@@ -146,11 +146,7 @@ LinkSocket::LinkSocket(std::shared_ptr<ConverterEmulator> converter, std::functi
 {
 }
 
-LinkSocket::~LinkSocket()
-{
-    const int connection = connection_;
-    if (converter_ && connection >= 0) converter_->NoteClose(connection);
-}
+LinkSocket::~LinkSocket() { LinkSocket::Close(); }
 
 void LinkSocket::Close()
 {

@@ -11,10 +11,13 @@
 #include "platform/Ui.h"
 #include "shell/File.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QDir>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollBar>
+#include <QScroller>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -81,6 +84,26 @@ void Finger::Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::Mous
     QWidget* target = hit ? hit : frame;
     QMouseEvent e(type, target->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &e);
+}
+
+::testing::AssertionResult Finger::DragUp(const Drag& drag) const
+{
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(frame->parentWidget());
+    if (!area) return ::testing::AssertionFailure() << "the finger's frame is no scroll area's viewport";
+    const QScrollBar* bar = area->verticalScrollBar();
+    const int before = bar->value();
+    QStringList failed;
+    Press(drag.Start);
+    if (drag.HoldUntil && !PumpUntil(drag.HoldUntil, 5000)) failed << "the held press was not taken";
+    const QPoint end = drag.Start - QPoint(0, drag.Steps * drag.StepPx);
+    for (int step = 1; step <= drag.Steps; ++step) Move(drag.Start - QPoint(0, step * drag.StepPx));
+    if (!PumpUntil([&] { return bar->value() > before; }, 5000)) failed << "the area did not follow the finger";
+    if (drag.WhileDown) drag.WhileDown();
+    Lift(end);
+    QScroller* scroller = QScroller::scroller(frame);
+    if (!PumpUntil([&] { return scroller->state() == QScroller::Inactive; }, 10000)) failed << "the flick did not end";
+    if (failed.isEmpty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << failed.join("; ").toStdString();
 }
 
 bool SendTap(QWidget* target)

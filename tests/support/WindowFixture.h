@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -30,6 +31,19 @@ struct Finger {
     void Press(QPoint at) const { Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton); }
     void Move(QPoint at) const { Send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton); }
     void Lift(QPoint at) const { Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
+
+    // A drag up across the frame, the viewport of a scroll area: the finger goes down at Start,
+    // holds still until HoldUntil is true (when given), moves up Steps times by StepPx, waits until
+    // the area's scroll bar has followed it, runs WhileDown (when given) and lifts; the flick that
+    // the area's scroller makes of the drag has ended when this returns.
+    struct Drag {
+        QPoint Start;
+        int Steps = 0;
+        int StepPx = 0;
+        std::function<bool()> HoldUntil = nullptr;
+        std::function<void()> WhileDown = nullptr;
+    };
+    ::testing::AssertionResult DragUp(const Drag& drag) const;
 };
 
 // How far (the largest channel difference) a colour seen on the screen lies from `top` drawn at
