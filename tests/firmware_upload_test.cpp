@@ -18,6 +18,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QLabel>
 #include <mutex>
 
 namespace {
@@ -350,11 +351,32 @@ TEST_F(FirmwareUpload, AnUploadWhileLiveDataStreamsIsRefusedEveryTimeAndSendsNot
     EXPECT_EQ(Blocks(), QList<QByteArray>{Block(2, '\x01')});
 }
 
-// A close during an upload never cuts it: the window says at once, in both languages, that it
-// closes when the upload ends, keeps the percent in view and then closes by itself. A success
-// needs no answer; a failure is still told, and a link lost under the upload reconnects nothing.
+// What of the close's notice the user could not read; empty when it shows both languages whole.
+QString NoticeProblem(const TTabbedForm& form)
+{
+    const QWidget* panel = form.CloseNotice_rect;
+    const QLabel* label = form.CloseNotice_txt;
+    if (!shell::IsShown(panel) || !label->isVisible()) return QStringLiteral("the notice is not shown");
+    for (const QString sentence :
+         {QStringLiteral("The firmware is being uploaded: the program will close by itself when the upload ends"),
+          QStringLiteral("Идет загрузка прошивки: программа закроется сама, когда загрузка закончится")})
+        if (!label->text().contains(sentence)) return QStringLiteral("the notice lacks \"%1\"").arg(sentence);
+    if (!form.rect().contains(panel->geometry())) return QStringLiteral("the panel lies outside the window");
+    if (!panel->rect().contains(label->geometry())) return QStringLiteral("the text lies outside its panel");
+    if (label->heightForWidth(label->width()) > label->height())
+        return QStringLiteral("the wrapped text needs %1 px of %2 px")
+            .arg(label->heightForWidth(label->width()))
+            .arg(label->height());
+    return QString();
+}
+
+// A close during an upload never cuts it: the window says at once, in both languages whichever one
+// the window shows, that it closes when the upload ends, keeps the percent in view and then closes
+// by itself. A success needs no answer; a failure is still told, and a link lost under the upload
+// reconnects nothing.
 struct CloseDuringUploadCase {
     const char* name;  // ends the test's name
+    int language;      // LanguageCode: 0 Russian, 1 English
     bool silent;       // the converter answers no block
     bool dropLink;     // the link goes before the second block
     QStringList toasts;
@@ -368,6 +390,8 @@ class CloseDuringUpload : public FirmwareUpload, public ::testing::WithParamInte
 TEST_P(CloseDuringUpload, SaysAtOnceThatItWaitsAndClosesByItselfAtTheEnd)
 {
     const CloseDuringUploadCase& c = GetParam();
+    Form->LanguageCode = c.language;
+    SetLanguage(c.language);
     Connect();
     if (c.silent) {
         auto faults = Converter->GetFaults();
@@ -376,12 +400,12 @@ TEST_P(CloseDuringUpload, SaysAtOnceThatItWaitsAndClosesByItselfAtTheEnd)
     }
     QByteArray image;
     for (int i = 0; i < 4; ++i) image += Block(16, static_cast<char>(i));
-    bool noticeAtOnce = false, noticeClearOfToast = false, stillOpen = true;
-    const auto closeAndLook = [this, &noticeAtOnce, &noticeClearOfToast, &stillOpen] {
+    QString noticeProblem = QStringLiteral("no close was tried during the upload");
+    bool noticeClearOfToast = false, stillOpen = true;
+    const auto closeAndLook = [this, &noticeProblem, &noticeClearOfToast, &stillOpen] {
         Form->close();
         stillOpen = stillOpen && Form->isVisible();
-        noticeAtOnce =
-            shell::IsShown(Form->CloseNotice_rect) && Form->CloseNotice_txt->text() == CloseAfterUploadText();
+        noticeProblem = NoticeProblem(*Form);
         noticeClearOfToast = !Form->CloseNotice_rect->geometry().intersects(Form->ToastLayout->geometry());
     };
     OnProgress = [&] {
@@ -397,7 +421,7 @@ TEST_P(CloseDuringUpload, SaysAtOnceThatItWaitsAndClosesByItselfAtTheEnd)
     ASSERT_TRUE(testsupport::PumpUntil([&] { return !Form->isVisible(); }));
 
     EXPECT_TRUE(stillOpen) << "a close during the upload closed the window";
-    EXPECT_TRUE(noticeAtOnce);
+    EXPECT_TRUE(noticeProblem.isEmpty()) << "the notice at once: " << noticeProblem.toStdString();
     EXPECT_TRUE(noticeClearOfToast) << "the notice hides the percent";
     EXPECT_FALSE(Form->SettingsTable->LinkJobRunning()) << "the window closed before the upload ended";
     EXPECT_EQ(On, c.toasts);
@@ -408,9 +432,10 @@ TEST_P(CloseDuringUpload, SaysAtOnceThatItWaitsAndClosesByItselfAtTheEnd)
 
 INSTANTIATE_TEST_SUITE_P(
     FirmwareUpload, CloseDuringUpload,
-    ::testing::Values(CloseDuringUploadCase{"Success", false, false, {"0%", "25%", "50%", "75%"}, {}},
-                      CloseDuringUploadCase{"SilentConverter", true, false, {"0%"}, {UpdateThread::NoResponseText}},
+    ::testing::Values(CloseDuringUploadCase{"Success", 1, false, false, {"0%", "25%", "50%", "75%"}, {}},
+                      CloseDuringUploadCase{"SilentConverter", 0, true, false, {"0%"}, {UpdateThread::NoResponseText}},
                       CloseDuringUploadCase{"LinkLost",
+                                            1,
                                             false,
                                             true,
                                             {"0%", "25%"},
