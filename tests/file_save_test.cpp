@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,13 +26,17 @@ namespace {
 
 // The error the calling thread's next fsync fails with; 0: it syncs.
 thread_local int t_syncFailure = 0;
+// The size of the file the calling thread's last fsync was given; -1: none, or fstat failed.
+thread_local off_t t_syncedSize = -1;
 
 }  // namespace
 
 // A disk that refuses the bytes only when they are synced, on request: this program's fsync
-// stands in for the system's, which it calls otherwise.
+// stands in for the system's, which it calls otherwise. It notes what it was given to sync.
 extern "C" int fsync(int fd)
 {
+    struct stat st {};
+    t_syncedSize = fstat(fd, &st) == 0 ? st.st_size : -1;
     if (const int error = std::exchange(t_syncFailure, 0)) {
         errno = error;
         return -1;
@@ -104,6 +109,41 @@ TEST(FileSave, ASyncTheSystemRefusesKeepsTheOldFile)
     }
     EXPECT_EQ(FileBytes(old), "old contents");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.bin"}) << "no new or temporary file is left";
+}
+
+// The sync comes once every byte is written, so that it stands for the whole new file: a sync of
+// the file still empty, or of its first pieces, would let a disk that takes the rest only to lose
+// it pass for a save. The old file, longer than the new one, shows a sync of the wrong file too.
+TEST(FileSave, SyncsTheNewFileOnceAllItsBytesAreWritten)
+{
+    QTemporaryDir dir;
+    const QString old = dir.filePath(QStringLiteral("old.bin"));
+    const QByteArray first(3000, 'a'), second(1, 'b'), third(70000, 'c');
+    const QByteArray all = first + second + third;
+    const auto inPieces = [&](const QString& name) {
+        return platform::SaveFileInPieces(name, [&](const std::function<bool(const QByteArray&)>& write) {
+            return write(first) && write(second) && write(third);
+        });
+    };
+    const struct {
+        const char* what;
+        QString name;
+        std::function<platform::FileSaveResult(const QString&)> save;
+    } cases[] = {
+        {"whole, a new file", dir.filePath(QStringLiteral("new.bin")),
+         [&](const QString& name) { return platform::SaveFileWhole(name, all); }},
+        {"whole, over an old file", old, [&](const QString& name) { return platform::SaveFileWhole(name, all); }},
+        {"in pieces, a new file", dir.filePath(QStringLiteral("pieces.bin")), inPieces},
+        {"in pieces, over an old file", old, inPieces},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(old, QByteArray(100000, 'o'));
+        t_syncedSize = -1;
+        EXPECT_TRUE(c.save(c.name).Saved());
+        EXPECT_EQ(t_syncedSize, all.size()) << "bytes in the file when it was synced";
+        EXPECT_EQ(FileBytes(c.name), all);
+    }
 }
 
 // A file-size limit makes the system refuse writes past it as a full disk does, with its own
