@@ -89,6 +89,9 @@ public:
     }
 
     QByteArray Address() const { return "unix:" + socket_.toLocal8Bit(); }
+    // Where the test program's sound client keeps its cookie: the client makes one when it connects,
+    // in the home folder unless told otherwise. The server lets anyone in, so no cookie is read.
+    QByteArray CookiePath() const { return QFile::encodeName(dir_.filePath(QStringLiteral("client-cookie"))); }
     const QString& Log() const { return log_; }
 
 private:
@@ -103,14 +106,17 @@ private:
 // the last test has run, also when the tests are repeated.
 class SoundServerEnvironment final : public ::testing::Environment {
 public:
-    // The server, up and named in PULSE_SERVER for Qt; nullptr (and the server's log in
-    // `log`) when it could not be started.
+    // The server, up and named in PULSE_SERVER for Qt, with the client's cookie kept beside it;
+    // nullptr (and the server's log in `log`) when it could not be started.
     PrivateSoundServer* Server(std::string& log)
     {
         if (!server_) {
             server_ = std::make_unique<PrivateSoundServer>();
             ready_ = server_->WaitReady(60000);
-            if (ready_) qputenv("PULSE_SERVER", server_->Address());
+            if (ready_) {
+                qputenv("PULSE_SERVER", server_->Address());
+                qputenv("PULSE_COOKIE", server_->CookiePath());
+            }
         }
         log = server_->Log().toStdString();
         return ready_ ? server_.get() : nullptr;
@@ -120,6 +126,7 @@ public:
     {
         server_.reset();
         qunsetenv("PULSE_SERVER");
+        qunsetenv("PULSE_COOKIE");
     }
 
 private:
