@@ -1,6 +1,7 @@
 // The spoken prompts the build makes, played through the program's real media player (Qt's, not
 // the fake) against a sound server that the test starts itself: a private PulseAudio whose only
-// output is a null sink.
+// output is a null sink. Where the machine's sound server is PipeWire's PulseAudio service, PulseAudio
+// is not installed beside it, and playing is skipped.
 #include "platform/MediaPlayer.h"
 #include "shell/DispatchRules.h"
 
@@ -10,12 +11,15 @@
 #include <QFile>
 #include <QMediaDevices>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <sys/prctl.h>
 
 namespace {
@@ -35,6 +39,20 @@ platform::MediaState WaitWhilePlaying(const platform::MediaPlayer& player, int m
     while (player.State() == platform::MediaState::Playing && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return player.State();
+}
+
+// Why no private sound server can be started here; nothing when one can. There is none on a machine
+// whose sound server is PipeWire's PulseAudio service and that has no PulseAudio: scripts/deps.sh
+// does not install it beside PipeWire, and a private PipeWire routes no stream to its output
+// without a session manager (and a bus) of its own, which would also reach for the machine's sound
+// cards. Elsewhere a missing PulseAudio is a failure: the server's start fails and says so.
+std::optional<std::string> NoPrivateSoundServer()
+{
+    if (!QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()) return std::nullopt;
+    if (QStandardPaths::findExecutable(QStringLiteral("pipewire-pulse")).isEmpty()) return std::nullopt;
+    return "This machine's sound server is PipeWire's PulseAudio service (pipewire-pulse), and PulseAudio, "
+           "which the test plays through, is not installed beside it (scripts/deps.sh leaves it out there, "
+           "since both would then start at login). The test plays where PulseAudio can be installed, as on CI.";
 }
 
 // A PulseAudio of the test's own: its own runtime folder, socket and cookie, no session bus, a
@@ -157,6 +175,7 @@ TEST(Prompts, TheBuildMakesEveryPromptTheProgramAsksFor)
 
 TEST(RealMediaPlayer, PlaysAGeneratedPromptToItsEnd)
 {
+    if (const auto why = NoPrivateSoundServer()) GTEST_SKIP() << *why;
     std::string log;
     ASSERT_NE(g_soundServer->Server(log), nullptr) << log;
     ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty()) << "the null sink is not seen";
