@@ -35,6 +35,12 @@ foreach(n RANGE 0 20)
   list(APPEND prompts "Ru/${n}.mp3|ru|${n}" "Ru/en${n}.mp3|en|${n}")
 endforeach()
 
+# espeak-ng opens the sound output even when it writes to stdout, and the sound client it opens
+# (libpulse) makes itself a runtime folder and a link to it in the home folder, and a cookie when it
+# reaches a server. Pointed at an address where no server can be (below this file), it makes
+# nothing and plays nothing; the environment is this script's own and ends with it.
+set(ENV{PULSE_SERVER} "unix:${CMAKE_CURRENT_LIST_FILE}/no-sound-server")
+
 set(made 0)
 foreach(prompt IN LISTS prompts)
   string(REPLACE "|" ";" fields "${prompt}")

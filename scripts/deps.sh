@@ -16,13 +16,23 @@ PACKAGES=(
   libpulse0                                        # reaches the sound server: PulseAudio or PipeWire
 )
 
-# Only the tests need these. The sound test starts a PulseAudio of its own; ./run.sh does not
-# install it, so a desktop whose sound server is PipeWire gets no second server from it.
+# Only the tests need these.
 TEST_PACKAGES=(
   googletest libgtest-dev                          # the unit and window tests
   dbus-daemon                                      # private bus for the BlueZ backend test
-  pulseaudio                                       # a private sound server with a null output
 )
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+# The sound test plays through a PulseAudio of its own with a null output. Where the sound server
+# is PipeWire's PulseAudio service, PulseAudio is not installed beside it: both would then be
+# started at login, and PipeWire's service declares a conflict with PulseAudio's. The sound test
+# skips itself there (README, "Spoken prompts"). ./run.sh installs no sound server either way.
+if ! installed pipewire-pulse; then
+  TEST_PACKAGES+=(pulseaudio)
+fi
 
 case "${1:-}" in
   "") ;;
@@ -32,7 +42,7 @@ esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
@@ -58,7 +68,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   # apt-get can return 0 and still leave a package out (held, or a name it silently skipped).
   still=()
   for p in "${missing[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || still+=("$p")
+    installed "$p" || still+=("$p")
   done
   if [ ${#still[@]} -gt 0 ]; then
     echo "deps.sh: still not installed after apt-get: ${still[*]}" >&2

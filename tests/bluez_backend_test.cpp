@@ -43,7 +43,7 @@ using testsupport::FakeDevice;
 namespace {
 
 const QString ConverterPath = QStringLiteral("/org/bluez/hci0/dev_00_18_E4_35_03_3C");
-const QString PhonePath = QStringLiteral("/org/bluez/hci0/dev_A4_50_46_11_22_33");
+const QString PhonePath = QStringLiteral("/org/bluez/hci0/dev_0A_50_46_11_22_33");
 const QString Spp = QStringLiteral("00001101-0000-1000-8000-00805f9b34fb");
 const QString AudioSink = QStringLiteral("0000110b-0000-1000-8000-00805f9b34fb");
 
@@ -67,7 +67,7 @@ std::vector<FakeDevice> Devices()
     unpaired.paired = false;
     return {
         Paired(ConverterPath, QStringLiteral("00:18:e4:35:03:3c"), QStringLiteral("TPS-Converter"), {}, {Spp}),
-        Paired(PhonePath, QStringLiteral("A4:50:46:11:22:33"), QStringLiteral("Redmi"), QStringLiteral("My phone"),
+        Paired(PhonePath, QStringLiteral("0A:50:46:11:22:33"), QStringLiteral("Pocketphone 7"), QStringLiteral("My phone"),
                {AudioSink, QStringLiteral("{0000111f-0000-1000-8000-00805f9b34fb}"), Spp}),
         unpaired,
         Paired(QStringLiteral("/org/bluez/hci1/dev_66_55_44_33_22_11"), QStringLiteral("66:55:44:33:22:11"),
@@ -182,9 +182,9 @@ TEST_F(BluezBackendTest, PairedDevicesOfTheFirstAdapterWithTheirServices)
     for (const auto& device : *devices) names[device->Address().toStdString()] = device->Name().toStdString();
     // Unpaired devices and those of another adapter are left out; the alias wins over the name.
     EXPECT_EQ(names, (std::map<std::string, std::string>{{"00:18:E4:35:03:3C", "TPS-Converter"},
-                                                         {"A4:50:46:11:22:33", "My phone"}}));
+                                                         {"0A:50:46:11:22:33", "My phone"}}));
 
-    const DevicePtr phone = Find(*adapter, QStringLiteral("A4:50:46:11:22:33"));
+    const DevicePtr phone = Find(*adapter, QStringLiteral("0A:50:46:11:22:33"));
     ASSERT_TRUE(phone);
     const auto services = phone->Services();
     ASSERT_EQ(services.size(), 3u);

@@ -1,6 +1,7 @@
 // The spoken prompts the build makes, played through the program's real media player (Qt's, not
 // the fake) against a sound server that the test starts itself: a private PulseAudio whose only
-// output is a null sink.
+// output is a null sink. Where the machine's sound server is PipeWire's PulseAudio service, PulseAudio
+// is not installed beside it, and playing is skipped.
 #include "platform/MediaPlayer.h"
 #include "shell/DispatchRules.h"
 
@@ -10,12 +11,15 @@
 #include <QFile>
 #include <QMediaDevices>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <sys/prctl.h>
 
 namespace {
@@ -35,6 +39,20 @@ platform::MediaState WaitWhilePlaying(const platform::MediaPlayer& player, int m
     while (player.State() == platform::MediaState::Playing && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return player.State();
+}
+
+// Why no private sound server can be started here; nothing when one can. There is none on a machine
+// whose sound server is PipeWire's PulseAudio service and that has no PulseAudio: scripts/deps.sh
+// does not install it beside PipeWire, and a private PipeWire routes no stream to its output
+// without a session manager (and a bus) of its own, which would also reach for the machine's sound
+// cards. Elsewhere a missing PulseAudio is a failure: the server's start fails and says so.
+std::optional<std::string> NoPrivateSoundServer()
+{
+    if (!QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()) return std::nullopt;
+    if (QStandardPaths::findExecutable(QStringLiteral("pipewire-pulse")).isEmpty()) return std::nullopt;
+    return "This machine's sound server is PipeWire's PulseAudio service (pipewire-pulse), and PulseAudio, "
+           "which the test plays through, is not installed beside it (scripts/deps.sh leaves it out there, "
+           "since both would then start at login). The test plays where PulseAudio can be installed, as on CI.";
 }
 
 // A PulseAudio of the test's own: its own runtime folder, socket and cookie, no session bus, a
@@ -89,6 +107,9 @@ public:
     }
 
     QByteArray Address() const { return "unix:" + socket_.toLocal8Bit(); }
+    // Where the test program's sound client keeps its cookie: the client makes one when it connects,
+    // in the home folder unless told otherwise. The server lets anyone in, so no cookie is read.
+    QByteArray CookiePath() const { return QFile::encodeName(dir_.filePath(QStringLiteral("client-cookie"))); }
     const QString& Log() const { return log_; }
 
 private:
@@ -103,14 +124,17 @@ private:
 // the last test has run, also when the tests are repeated.
 class SoundServerEnvironment final : public ::testing::Environment {
 public:
-    // The server, up and named in PULSE_SERVER for Qt; nullptr (and the server's log in
-    // `log`) when it could not be started.
+    // The server, up and named in PULSE_SERVER for Qt, with the client's cookie kept beside it;
+    // nullptr (and the server's log in `log`) when it could not be started.
     PrivateSoundServer* Server(std::string& log)
     {
         if (!server_) {
             server_ = std::make_unique<PrivateSoundServer>();
             ready_ = server_->WaitReady(60000);
-            if (ready_) qputenv("PULSE_SERVER", server_->Address());
+            if (ready_) {
+                qputenv("PULSE_SERVER", server_->Address());
+                qputenv("PULSE_COOKIE", server_->CookiePath());
+            }
         }
         log = server_->Log().toStdString();
         return ready_ ? server_.get() : nullptr;
@@ -120,6 +144,7 @@ public:
     {
         server_.reset();
         qunsetenv("PULSE_SERVER");
+        qunsetenv("PULSE_COOKIE");
     }
 
 private:
@@ -150,6 +175,7 @@ TEST(Prompts, TheBuildMakesEveryPromptTheProgramAsksFor)
 
 TEST(RealMediaPlayer, PlaysAGeneratedPromptToItsEnd)
 {
+    if (const auto why = NoPrivateSoundServer()) GTEST_SKIP() << *why;
     std::string log;
     ASSERT_NE(g_soundServer->Server(log), nullptr) << log;
     ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty()) << "the null sink is not seen";
