@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -437,42 +438,71 @@ TEST_F(FileBrowser, EveryBoxTheBrowserCausesOpensOverTheBrowser)
     EXPECT_EQ(Dialogs.Parents(), QList<QWidget*>{Form});
 }
 
-TEST_F(FileBrowser, TheDeleteConfirmationIsARealBoxWithOkAndCancelAboveTheBrowser)
+TEST_F(FileBrowser, TheDeleteConfirmationIsARealBoxAboveTheBrowserWhoseOkAloneDeletes)
 {
     platform::SetDialogParent(Form);
     File_frm->ShowForOpen("log");
-    File_frm->FileNameEdit->setText("a.log");
     platform::testing::SetDialogs(nullptr);
-    struct Seen {
-        QDialogButtonBox::StandardButtons buttons;
-        QWidget* parent = nullptr;
-        bool onTop = false;
-        QString text;
+    const auto click = [](QDialogButtonBox::StandardButton which) {
+        return [which](platform::MessageBox* box) { box->Button(which)->click(); };
     };
-    QList<Seen> seen;
-    // Answers each box as it opens: Cancel where there is one, else OK.
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<platform::MessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        seen << Seen{box->Buttons(), box->parentWidget(), box->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
-                     box->Text()};
-        QAbstractButton* button = box->Button(QDialogButtonBox::Cancel) ? box->Button(QDialogButtonBox::Cancel)
-                                                                        : box->Button(QDialogButtonBox::Ok);
-        button->click();
-    });
-    answer.start();
-    File_frm->DeleteFile_btn->click();
+    const auto escape = [](platform::MessageBox* box) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &key);
+        }
+    };
+    const struct {
+        const char* answer;
+        std::function<void(platform::MessageBox*)> give;
+        bool deletes;
+    } cases[] = {
+        {"Cancel", click(QDialogButtonBox::Cancel), false},
+        {"Escape", escape, false},
+        {"OK", click(QDialogButtonBox::Ok), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        File_frm->FileNameEdit->setText("a.log");
+        struct Seen {
+            QDialogButtonBox::StandardButtons buttons;
+            QWidget* parent = nullptr;
+            bool onTop = false;
+            QString text;
+        };
+        QList<Seen> seen;
+        bool stuck = false;
+        // Answers each box as it opens; one that the answer left open is refused.
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<platform::MessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            if (box->property("answered").toBool()) {
+                stuck = true;
+                box->reject();
+                return;
+            }
+            box->setProperty("answered", true);
+            seen << Seen{box->Buttons(), box->parentWidget(), box->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
+                         box->Text()};
+            c.give(box);
+        });
+        answer.start();
+        File_frm->DeleteFile_btn->click();
+        answer.stop();
+
+        EXPECT_FALSE(stuck) << "the answer closes the box";
+        ASSERT_EQ(seen.size(), 1) << "one box, and no failure told after it";
+        EXPECT_EQ(seen[0].text, QString::fromUtf8("Delete/Удалить?"));
+        EXPECT_EQ(seen[0].buttons, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        EXPECT_EQ(seen[0].parent, File_frm);
+        EXPECT_TRUE(seen[0].onTop) << "the browser stays on top: so does its box";
+        EXPECT_EQ(QFile::exists(root + "/data/a.log"), !c.deletes);
+        EXPECT_EQ(Items().contains("a.log"), !c.deletes);
+    }
     platform::testing::SetDialogs(&Dialogs);
     platform::SetDialogParent(nullptr);
-
-    ASSERT_EQ(seen.size(), 1);
-    EXPECT_EQ(seen[0].text, QString::fromUtf8("Delete/Удалить?"));
-    EXPECT_EQ(seen[0].buttons, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    EXPECT_EQ(seen[0].parent, File_frm);
-    EXPECT_TRUE(seen[0].onTop) << "the browser stays on top: so does its box";
-    EXPECT_TRUE(QFile::exists(root + "/data/a.log")) << "Cancel deletes nothing";
 }
 
 TEST_F(FileBrowser, TheWindowIsCentredOverTheMainWindowWithItsStripsAndRows)

@@ -1,6 +1,7 @@
-// The message boxes as the program shows them: no wider than the main window, with the whole of
-// their text wrapped inside them, centred on the window they open over, and on the screen while
-// the main window is not shown yet.
+// The message boxes as the program shows them: no wider than the main window, wide enough for their
+// whole title, with the whole of their text wrapped inside them (scrolling where it is taller than
+// the screen), readable, on the screen, centred on the window they open over, and on the screen
+// while the main window is not shown yet.
 #include "link/RXTX.h"
 #include "live/KveloLog.h"
 #include "platform/Dialogs.h"
@@ -16,9 +17,13 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <functional>
 
@@ -30,17 +35,60 @@ struct Seen {
     QString problem;  // what of the box the user cannot see; empty when nothing
 };
 
-// What of the box would be cut off or hidden.
+std::string Describe(const QRect& r)
+{
+    return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
+}
+
+// How far the most distinct pixel of the text lies from the box's background (the largest
+// difference in a colour channel, as the box is drawn): a text in the background's own shade
+// cannot be read.
+int TextContrast(QDialog* box, const QLabel* label)
+{
+    const QImage image = box->grab().toImage();
+    const QColor background = image.pixelColor(4, 4);  // inside the box's margin
+    const QRect text = label->visibleRegion().boundingRect().translated(label->mapTo(box, QPoint())) & image.rect();
+    int most = 0;
+    for (int y = text.top(); y <= text.bottom(); ++y)
+        for (int x = text.left(); x <= text.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            most = std::max({most, std::abs(c.red() - background.red()), std::abs(c.green() - background.green()),
+                             std::abs(c.blue() - background.blue())});
+        }
+    return most;
+}
+
+// What of the box would be cut off, hidden or unreadable.
 QString Problem(QDialog* box)
 {
     const auto* label = box->findChild<QLabel*>(QStringLiteral("MessageText"));
     const auto* buttons = box->findChild<QDialogButtonBox*>();
     if (!label || !buttons) return QStringLiteral("no text or no buttons");
+    const QRect screen = box->screen()->availableGeometry();
+    if (!screen.contains(box->frameGeometry()))
+        return QStringLiteral("the box %1 leaves the screen %2")
+            .arg(QString::fromStdString(Describe(box->frameGeometry())), QString::fromStdString(Describe(screen)));
     const QRect inside = box->rect();
-    if (!label->isVisible() || !inside.contains(QRect(label->mapTo(box, QPoint()), label->size())))
-        return QStringLiteral("the text lies outside the box");
     if (!buttons->isVisible() || !inside.contains(QRect(buttons->mapTo(box, QPoint()), buttons->size())))
         return QStringLiteral("the buttons lie outside the box");
+    // The text lies inside the box, or in a part of it that scrolls to each of its lines.
+    if (const auto* scroller = box->findChild<QScrollArea*>(); scroller && scroller->isVisible()) {
+        const QWidget* view = scroller->viewport();
+        if (!inside.contains(QRect(view->mapTo(box, QPoint()), view->size())))
+            return QStringLiteral("the text's view lies outside the box");
+        if (!label->isVisible() || !scroller->isAncestorOf(label)) return QStringLiteral("the text is not in its view");
+        if (label->width() > view->width())
+            return QStringLiteral("the text is %1 px wide in a view of %2 px").arg(label->width()).arg(view->width());
+        const QScrollBar* bar = scroller->verticalScrollBar();
+        if (label->height() > view->height() + bar->maximum() || (bar->maximum() > 0 && !bar->isVisible()))
+            return QStringLiteral("%1 px of text in a view of %2 px that scrolls by %3 px (bar %4)")
+                .arg(label->height())
+                .arg(view->height())
+                .arg(bar->maximum())
+                .arg(bar->isVisible() ? "shown" : "hidden");
+    } else if (!label->isVisible() || !inside.contains(QRect(label->mapTo(box, QPoint()), label->size()))) {
+        return QStringLiteral("the text lies outside the box");
+    }
     if (label->minimumSizeHint().width() > label->width())
         return QStringLiteral("a word %1 px wide on a line of %2 px")
             .arg(label->minimumSizeHint().width())
@@ -49,12 +97,9 @@ QString Problem(QDialog* box)
         return QStringLiteral("the wrapped text needs %1 px of %2 px")
             .arg(label->heightForWidth(label->width()))
             .arg(label->height());
+    if (const int contrast = TextContrast(box, label); contrast <= 100)
+        return QStringLiteral("the text is %1 levels from the background").arg(contrast);
     return QString();
-}
-
-std::string Describe(const QRect& r)
-{
-    return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
 }
 
 int CentreOffset(const QRect& a, const QRect& b)
@@ -97,8 +142,9 @@ TEST_F(MessageBoxes, EachBoxFitsTheMainWindowShowsAllItsTextAndIsCentredOnTheWin
 {
     CreateWindow();
     const QString path = LongPath();
-    // The longest texts of each kind, English and Russian.
+    // The longest texts of each kind, English and Russian, and a text taller than the screen.
     const QStringList texts = {
+        platform::CannotOpenText(Dir.path() + "/logs/" + QString(1600, QChar(u'ж')) + ".log", "File name too long"),
         TRXTX::LinkLostText,
         TRXTX::LinkLostReadingText,
         TRXTX::LinkLostMidwayText,
@@ -119,31 +165,71 @@ TEST_F(MessageBoxes, EachBoxFitsTheMainWindowShowsAllItsTextAndIsCentredOnTheWin
     const QRect window = Form->frameGeometry();
     for (const QString& text : texts) {
         for (const bool question : {false, true}) {
-            SCOPED_TRACE((question ? "confirmation: " : "message: ") + text.toStdString());
+            SCOPED_TRACE((question ? "confirmation: " : "message: ") + text.left(200).toStdString());
             const QList<Seen> seen = Raise([&] {
                 if (question) platform::Confirm(text);
                 else platform::ShowMessage(text);
             });
             ASSERT_EQ(seen.size(), 1);
             EXPECT_LE(seen[0].frame.width(), Form->width());
-            EXPECT_LE(CentreOffset(seen[0].frame, window), 1)
-                << Describe(seen[0].frame) << " over " << Describe(window);
+            // Centred on the window; a box too high for that is held on the screen, still
+            // centred across.
+            const QPoint off = seen[0].frame.center() - window.center();
+            EXPECT_LE(std::abs(off.x()), 1) << Describe(seen[0].frame) << " over " << Describe(window);
+            if (seen[0].frame.height() < ScreenArea().height() / 2)
+                EXPECT_LE(std::abs(off.y()), 1) << Describe(seen[0].frame) << " over " << Describe(window);
             EXPECT_EQ(seen[0].text, text);
             EXPECT_EQ(seen[0].problem, QString());
         }
     }
 }
 
-TEST_F(MessageBoxes, ABoxOverTheFileBrowserFitsTheMainWindowAndIsCentredOnTheBrowser)
+TEST_F(MessageBoxes, ABoxTheFileBrowserRaisesFitsTheMainWindowAndIsCentredOnTheBrowser)
 {
+    // The browser is the wider window: its box still keeps to the main window's width. A folder
+    // with a long name, gone by the time it is tapped, makes the browser say it cannot open it.
     CreateWindow();
+    const QString name(90, QChar(u'ж'));
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(name));
+    Form->WorkFolder = Dir.path();
+    Form->move(ScreenArea().center() - Form->rect().center());  // the browser all on the screen
     File_frm->ShowForOpen("log");
-    const QString text = platform::CannotOpenText(LongPath(), "No such file or directory");
-    const QList<Seen> seen = Raise([&] { platform::ShowMessage(text); });
+    ASSERT_GT(File_frm->frameGeometry().width(), Form->frameGeometry().width());
+    ASSERT_TRUE(QDir(Dir.path()).rmdir(name));
+    const auto rows = File_frm->FilesListBox->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1);
+    File_frm->FilesListBox->setCurrentItem(rows[0]);
+    const QList<Seen> seen = Raise([&] { File_frm->FileItemMouseUp(File_frm->FilesListBox); });
     ASSERT_EQ(seen.size(), 1);
-    EXPECT_LE(seen[0].frame.width(), Form->width());
-    EXPECT_LE(CentreOffset(seen[0].frame, File_frm->frameGeometry()), 1);
+    EXPECT_TRUE(seen[0].text.contains(name)) << seen[0].text.toStdString();
+    EXPECT_LE(seen[0].frame.width(), Form->frameGeometry().width());
+    EXPECT_LE(CentreOffset(seen[0].frame, File_frm->frameGeometry()), 1)
+        << Describe(seen[0].frame) << " over " << Describe(File_frm->frameGeometry());
     EXPECT_EQ(seen[0].problem, QString());
+}
+
+TEST_F(MessageBoxes, AShortBoxIsWideEnoughForItsWholeTitleUnderAWindowManager)
+{
+    // A window manager draws the title bold, between the window's icon and three buttons
+    // (minimise, maximise, close), each about as wide as the title bar is high (a line and a
+    // little), with some room at either end.
+    CreateWindow();
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics title(bold);
+    const int need = title.horizontalAdvance(Form->windowTitle()) + 4 * (title.height() + 8) + 2 * 16;
+    for (const bool question : {false, true}) {
+        const QString text = question ? QString::fromUtf8("Delete/Удалить?") : QStringLiteral("DeleteFile_Error");
+        SCOPED_TRACE(text.toStdString());
+        const QList<Seen> seen = Raise([&] {
+            if (question) platform::Confirm(text);
+            else platform::ShowMessage(text);
+        });
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_GE(seen[0].frame.width(), need);
+        EXPECT_LE(seen[0].frame.width(), Form->width());
+        EXPECT_EQ(seen[0].problem, QString());
+    }
 }
 
 TEST_F(MessageBoxes, BoxesBeforeTheMainWindowOpensAreCentredOnTheScreen)

@@ -3,13 +3,16 @@
 //
 // Qt's own box makes itself up to 500 pixels wide whatever window it opens over, which is wider
 // than the program's narrow window. This one is no wider than the window it is given (the text
-// wraps, and a word too long for a line, such as a file path, breaks where it must), and it opens
-// centred on the window it opens over, or on the screen while that window is not shown yet.
+// wraps, and a word too long for a line, such as a file path, breaks where it must), yet wide
+// enough for a window manager to show its whole title; no higher than the screen (a longer text
+// scrolls, the buttons stay in sight); and it opens centred on the window it opens over, or on the
+// screen while that window is not shown yet.
 
 #include <QDialog>
 #include <QDialogButtonBox>
 
 class QLabel;
+class QScrollArea;
 
 namespace platform {
 
@@ -32,9 +35,11 @@ protected:
 private:
     void Fit();
     void Place();
+    int TitleBarHeight() const;
 
     QString text_;
     int widthLimit_ = 0;
+    QScrollArea* scroller_;
     QLabel* label_;
     QDialogButtonBox* buttons_;
 };
