@@ -9,16 +9,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QScroller>
 #include <QTimer>
 
 namespace {
 
 using testsupport::ProcessEvents;
+using testsupport::PumpUntil;
 
 QStringList Texts(const QList<QListWidgetItem*>& items)
 {
@@ -26,6 +29,17 @@ QStringList Texts(const QList<QListWidgetItem*>& items)
     for (const QListWidgetItem* item : items) texts << item->text();
     return texts;
 }
+
+// Counts the presses that reach a widget: those that the finger scroller lets through.
+struct PressesSeen : QObject {
+    int count = 0;
+    explicit PressesSeen(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) ++count;
+        return false;
+    }
+};
 
 struct Captured : TBusListener {
     QList<FileChosenMessage> messages;
@@ -173,6 +187,19 @@ TEST_F(FileBrowser, FoldersAreEnteredByTapAndLeftByBackUpToTheRoot)
     File_frm->FormKeyDown(key);
     EXPECT_EQ(key, 0) << "the Back key is consumed also at the root";
     EXPECT_EQ(Choose("report"), "/report.tab") << "no second separator at the root";
+
+    // Back from a folder just below the root lists the root itself.
+    ASSERT_TRUE(QFileInfo("/tmp").isDir());
+    Form->WorkFolder = "/tmp";
+    File_frm->ShowForOpen("log");
+    ASSERT_EQ(File_frm->CurrentDir, "/tmp");
+    EXPECT_TRUE(File_frm->Back_btn->isEnabled());
+    File_frm->Back_btn->click();
+    EXPECT_EQ(File_frm->CurrentDir, "/");
+    EXPECT_EQ(File_frm->Path_txt->text(), "/");
+    EXPECT_FALSE(File_frm->Back_btn->isEnabled());
+    EXPECT_TRUE(Items().contains("tmp"));
+    EXPECT_TRUE(Dialogs.Messages().isEmpty()) << Dialogs.Messages().join("|").toStdString();
 }
 
 TEST_F(FileBrowser, CancelSendsNothingAndTheNextShowStartsWhereItWas)
@@ -400,6 +427,30 @@ TEST_F(LongFileList, APressHeldBeforeADragNamesTheRowItHighlights)
     EXPECT_EQ(File_frm->FileNameEdit->text(), "run_09.log");
 }
 
+TEST_F(LongFileList, TheRowUnderTheFingerStaysUnderItWhileItDrags)
+{
+    const testsupport::Finger finger{list->viewport()};
+    QPoint at = RowCentre(6) + QPoint(0, 7);
+    QListWidgetItem* const row = list->itemAt(at);
+    const auto offset = [&] { return at.y() - list->visualItemRect(row).top(); };
+    const int start = offset();
+    QScroller* scroller = QScroller::scroller(list->viewport());
+    finger.Press(at);
+    int followed = 0;
+    for (int step = 1; step <= 50; ++step) {
+        at -= QPoint(0, 5);
+        finger.Move(at);
+        if (scroller->state() != QScroller::Dragging) continue;  // not yet a drag
+        ++followed;
+        ASSERT_TRUE(PumpUntil([&] { return std::abs(offset() - start) <= 2; }, 3000))
+            << "after " << 5 * step << " px the row is " << offset() - start << " px off the finger";
+        ASSERT_EQ(list->itemAt(at), row) << "after " << 5 * step << " px";
+    }
+    finger.Lift(at);
+    EXPECT_GT(followed, 40) << "the list followed the finger for most of the drag";
+    EXPECT_TRUE(PumpUntil([&] { return scroller->state() == QScroller::Inactive; }, 10000));
+}
+
 TEST_F(LongFileList, AFingerTapOnAFolderRowEntersIt)
 {
     const testsupport::Finger finger{list->viewport()};
@@ -408,8 +459,10 @@ TEST_F(LongFileList, AFingerTapOnAFolderRowEntersIt)
     const auto found = list->findItems("older", Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1);
     const QPoint at = list->visualItemRect(found[0]).center();
+    const PressesSeen reached{list->viewport()};
     finger.Press(at);
-    EXPECT_TRUE(Agree()) << "the folder row takes no highlight";
+    ASSERT_TRUE(PumpUntil([&] { return reached.count > 0; }, 5000));
+    EXPECT_EQ(Texts(list->selectedItems()), QStringList{"run_01.log"}) << "the named file keeps the highlight";
     finger.Lift(at);
     EXPECT_EQ(File_frm->CurrentDir, root + "/many/older");
     EXPECT_EQ(File_frm->FileNameEdit->text(), "");
@@ -577,6 +630,18 @@ TEST_F(FileBrowser, LongPathsAndNamesKeepTheirEndInSightInWholeCharacters)
     EXPECT_EQ(name->text(), "a name far too long for the box to hold it whole.log");
     name->setText("short.log");
     EXPECT_EQ(name->DisplayedText(), "short.log");
+
+    // Typed with the keys, the name is shown whole while it is typed.
+    name->clear();
+    for (const QChar c : QString("a name typed far too long for the box to hold.log")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(name, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(name, &release);
+        ASSERT_EQ(name->DisplayedText(), name->text());
+    }
+    EXPECT_EQ(name->text(), "a name typed far too long for the box to hold.log");
+    EXPECT_GT(name->fontMetrics().horizontalAdvance(name->text()), name->width()) << "longer than the box";
 }
 
 }  // namespace
