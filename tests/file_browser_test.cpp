@@ -225,8 +225,8 @@ TEST_F(FileBrowser, DeleteAsksFirstAndReportsAFailure)
     File_frm->DeleteFile_btnClick(File_frm->DeleteFile_btn);
     EXPECT_FALSE(QFile::exists(root + "/data/a.log"));
     EXPECT_FALSE(Items().contains("a.log"));
-    EXPECT_EQ(File_frm->FileNameEdit->text(), "") << "an open names only a file it shows";
-    File_frm->FileNameEdit->setText("a.log");
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "a.log") << "the name box keeps its text";
+    EXPECT_TRUE(File_frm->FilesListBox->selectedItems().isEmpty());
     File_frm->DeleteFile_btnClick(File_frm->DeleteFile_btn);  // already gone
     EXPECT_EQ(Dialogs.Messages(), (QStringList{"Delete/Удалить?", "Delete/Удалить?", "Delete/Удалить?", "DeleteFile_Error"}));
 
@@ -285,26 +285,46 @@ TEST_F(FileBrowser, AWorkFolderThatCannotBeListedOpensTheNearestFolderAboveWitho
     EXPECT_TRUE(Dialogs.Messages().isEmpty());
 }
 
-TEST_F(FileBrowser, AnOpenOffersOnlyANameItListsOfItsOwnKind)
+TEST_F(FileBrowser, AnOpenKeepsTheNameBoxButDropsANameOfAnotherKind)
 {
     Touch("data/fw.enc");
     File_frm->ShowForOpen("log");
-    EXPECT_EQ(File_frm->FileNameEdit->text(), "") << "the design's \"FileName\" names nothing shown";
-    EXPECT_FALSE(File_frm->Ok_btn->isEnabled());
-    Tap("a.log");
-    EXPECT_EQ(Choose("a.log"), root + "/data/a.log");
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "FileName") << "the first open shows the design's name";
+    EXPECT_TRUE(File_frm->FilesListBox->selectedItems().isEmpty());
+    EXPECT_TRUE(File_frm->Ok_btn->isEnabled());
+    File_frm->Ok_btnClick(File_frm->Ok_btn);
+    ASSERT_EQ(captured.messages.size(), 1);
+    EXPECT_EQ(captured.messages.takeLast().FileName, root + "/data/FileName.log") << "tried as it is";
 
     File_frm->ShowForOpen("log");
-    EXPECT_EQ(File_frm->FileNameEdit->text(), "a.log") << "a listed name stays";
-    EXPECT_EQ(Texts(File_frm->FilesListBox->selectedItems()), QStringList{"a.log"}) << "and is highlighted";
-    File_frm->ShowForOpen("enc");  // the firmware browser, over the open one
-    EXPECT_EQ(File_frm->FileNameEdit->text(), "");
-    EXPECT_FALSE(File_frm->Ok_btn->isEnabled());
-    EXPECT_TRUE(File_frm->FilesListBox->selectedItems().isEmpty());
-    File_frm->Ok_btnClick(File_frm->Ok_btn);
-    EXPECT_TRUE(captured.messages.isEmpty());
+    EXPECT_EQ(Choose("a.log"), root + "/data/a.log");
+    File_frm->ShowForOpen("log");
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "a.log");
+    EXPECT_EQ(Texts(File_frm->FilesListBox->selectedItems()), QStringList{"a.log"}) << "a listed name is highlighted";
 
-    // A folder entered or left takes the name of an open with it.
+    // At an open's show, a name with an extension other than the request's goes; a name that is
+    // not listed stays, without a highlight.
+    const struct {
+        const char* name;
+        const char* ext;
+        const char* kept;
+        bool listed;
+    } cases[] = {
+        {"a.log", "enc", "", false},          {"fw.enc", "enc", "fw.enc", true},   {"FileName", "enc", "FileName", false},
+        {"report.", "tab", "report.", false}, {"a.log.bak", "log", "", false},     {"a.LOG", "log", "", false},
+        {"gone.log", "log", "gone.log", false},
+    };
+    for (const auto& c : cases) {
+        File_frm->FileNameEdit->setText(c.name);
+        File_frm->ShowForOpen(c.ext);  // over the browser already shown, as the firmware button may
+        const std::string what = std::string(c.name) + " for " + c.ext;
+        EXPECT_EQ(File_frm->FileNameEdit->text(), QString(c.kept)) << what;
+        EXPECT_EQ(File_frm->Ok_btn->isEnabled(), *c.kept != 0) << what;
+        EXPECT_EQ(Texts(File_frm->FilesListBox->selectedItems()), c.listed ? QStringList{c.kept} : QStringList{})
+            << what;
+    }
+
+    // An open's folder tap empties the box; Back leaves it, highlighted only where it is listed.
     Touch("data/logs/b.log");
     File_frm->ShowForOpen("log");
     Tap("a.log");
@@ -312,7 +332,9 @@ TEST_F(FileBrowser, AnOpenOffersOnlyANameItListsOfItsOwnKind)
     EXPECT_EQ(File_frm->FileNameEdit->text(), "");
     Tap("b.log");
     File_frm->Back_btnClick(File_frm->Back_btn);
-    EXPECT_EQ(File_frm->FileNameEdit->text(), "") << "b.log is not in the folder shown";
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "b.log");
+    EXPECT_TRUE(File_frm->FilesListBox->selectedItems().isEmpty());
+    EXPECT_EQ(Choose("b.log"), root + "/data/b.log") << "a name not listed is tried";
 }
 
 TEST_F(FileBrowser, TheCaptionsFollowTheLanguage)
@@ -375,7 +397,7 @@ TEST_F(LongFileList, AFingerDragScrollsTheListAndATapNamesItsRow)
     ProcessEvents();
     ASSERT_TRUE(list->hasFocus());
     list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
-    EXPECT_EQ(RowFill(0), RowFill(1)) << "the current row is not marked while the box is empty";
+    EXPECT_EQ(RowFill(0), RowFill(1)) << "the current row is not marked while the box names no listed row";
     QScrollBar* bar = list->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     ASSERT_EQ(bar->value(), 0);
@@ -386,8 +408,8 @@ TEST_F(LongFileList, AFingerDragScrollsTheListAndATapNamesItsRow)
         finger.DragUp({.Start = RowCentre(6), .Steps = 10, .StepPx = 25, .WhileDown = [&] { EXPECT_TRUE(Agree()); }}));
     EXPECT_GT(bar->value(), 0);
     EXPECT_TRUE(Agree());
-    EXPECT_EQ(File_frm->FileNameEdit->text(), "");
-    EXPECT_FALSE(File_frm->Ok_btn->isEnabled());
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "FileName");
+    EXPECT_TRUE(list->selectedItems().isEmpty());
 
     // A tap highlights its row and names it; OK opens it.
     const int value = bar->value();

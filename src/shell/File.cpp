@@ -345,12 +345,20 @@ void TFile_frm::ShowForSave(const QString& Extension)
     ShowRequest(Extension, true);
 }
 
-void TFile_frm::ShowForOpen(const QString& Extension) { ShowRequest(Extension, false); }
+void TFile_frm::ShowForOpen(const QString& Extension)
+{
+    // A name of another kind is not offered ("parent.log" to a firmware open); a name without
+    // an extension is.
+    const QString name = FileNameEdit->text();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0 && dot + 1 < name.size() && name.mid(dot + 1) != Extension) FileNameEdit->clear();
+    ShowRequest(Extension, false);
+}
 
 void TFile_frm::ShowRequest(const QString& Extension, bool Save)
 {
     Ext = Extension;
-    // Set before the listing: an open keeps only a name that the listing shows.
+    // Set before the listing.
     SaveMode = Save;
     // Centred over the main window: its client area on the main window's, title bars aside.
     if (TabbedForm) setGeometry(QRect(TabbedForm->geometry().center() - QPoint(width() / 2, height() / 2), size()));
@@ -427,8 +435,6 @@ void TFile_frm::RefreshFileList()
     const QIcon folderIcon(shell::icons::Folder());
     for (const QString& path : Dirs) addItem(path, folderIcon, true);
     FilesListBox->setUpdatesEnabled(true);
-    // An open acts only on a file it shows: a name from another folder or of another kind goes.
-    if (!SaveMode && !NamedFileItem()) FileNameEdit->clear();
     SelectNamedFile();
     if (!listable)
         throw std::runtime_error(

@@ -64,7 +64,8 @@ public:
 
     // Save mode: the name box gets FileName + "." + extension. Shows the window.
     void ShowForSave(const QString& Extension);
-    // Open mode: the name box keeps its text while it names a file the listing shows. Shows the window.
+    // Open mode: the name box keeps its text, but for a name whose extension is another one.
+    // Shows the window.
     void ShowForOpen(const QString& Extension);
 
     void FormCreate(QObject* Sender);
