@@ -365,12 +365,15 @@ struct LongFileList : FileBrowser {
         FileBrowser::SetUp();
         QDir(root).mkpath("many/older");
         for (int i = 1; i <= 60; ++i) Touch(QString("many/run_%1.log").arg(i, 2, 10, QChar('0')));
+        for (int i = 1; i <= 25; ++i) Touch(QString("many/older/old_%1.log").arg(i, 2, 10, QChar('0')));
         Form->WorkFolder = root + "/many";
         File_frm->ShowForOpen("log");
         ProcessEvents();
         list = File_frm->FilesListBox;
     }
     QPoint RowCentre(int row) const { return list->visualItemRect(list->item(row)).center(); }
+    // The row drawn at the top of the list.
+    int TopRow() const { return list->indexAt(QPoint(1, 1)).row(); }
     // The fill of a row as drawn, right of its text.
     QColor RowFill(int row) const
     {
@@ -471,6 +474,62 @@ TEST_F(LongFileList, TheRowUnderTheFingerStaysUnderItWhileItDrags)
     finger.Lift(at);
     EXPECT_GT(followed, 40) << "the list followed the finger for most of the drag";
     EXPECT_TRUE(PumpUntil([&] { return scroller->state() == QScroller::Inactive; }, 10000));
+}
+
+TEST_F(LongFileList, EachListingStartsAtItsTop)
+{
+    QScrollBar* bar = list->verticalScrollBar();
+    QScroller* scroller = QScroller::scroller(list->viewport());
+    const testsupport::Finger finger{list->viewport()};
+    const auto flickUp = [&] {
+        finger.Press(RowCentre(8));
+        for (int step = 1; step <= 10; ++step) finger.Move(RowCentre(8) - QPoint(0, 25 * step));
+        ASSERT_TRUE(PumpUntil([&] { return bar->value() > 0; }, 5000));
+        finger.Lift(RowCentre(8) - QPoint(0, 250));
+        ASSERT_NE(scroller->state(), QScroller::Inactive) << "the list flicks on";
+    };
+    const auto atTop = [&](const char* what) {
+        ProcessEvents();
+        EXPECT_EQ(bar->value(), 0) << what;
+        EXPECT_EQ(TopRow(), 0) << what;
+    };
+
+    // Shown again while the list still flicks on: it stops and starts at the top.
+    flickUp();
+    File_frm->Cancel_btn->click();
+    File_frm->ShowForOpen("log");
+    EXPECT_EQ(scroller->state(), QScroller::Inactive);
+    atTop("shown again");
+    EXPECT_TRUE(PumpUntil([&] { return scroller->state() == QScroller::Inactive; }, 10000));
+    atTop("shown again, a moment later");
+
+    // A folder entered from a list scrolled to its end, and Back from one.
+    list->scrollToBottom();
+    const auto older = list->findItems("older", Qt::MatchExactly);
+    ASSERT_EQ(older.size(), 1);
+    finger.Press(list->visualItemRect(older[0]).center());
+    finger.Lift(list->visualItemRect(older[0]).center());
+    ASSERT_EQ(File_frm->CurrentDir, root + "/many/older");
+    atTop("a folder entered");
+    list->scrollToBottom();
+    ASSERT_GT(bar->value(), 0);
+    File_frm->Back_btn->click();
+    ASSERT_EQ(File_frm->CurrentDir, root + "/many");
+    atTop("Back");
+    list->scrollToBottom();
+    File_frm->Cancel_btn->click();
+    File_frm->ShowForSave("log");
+    atTop("a save");
+
+    // An open brings the row that the name box names into view.
+    list->scrollToTop();
+    File_frm->FileNameEdit->setText("run_50.log");
+    File_frm->Cancel_btn->click();
+    File_frm->ShowForOpen("log");
+    ProcessEvents();
+    const auto named = list->findItems("run_50.log", Qt::MatchExactly);
+    ASSERT_EQ(named.size(), 1);
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(named[0])));
 }
 
 TEST_F(LongFileList, AFingerTapOnAFolderRowEntersIt)

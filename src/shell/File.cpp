@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScroller>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -358,7 +359,7 @@ void TFile_frm::ShowForOpen(const QString& Extension)
 void TFile_frm::ShowRequest(const QString& Extension, bool Save)
 {
     Ext = Extension;
-    // Set before the listing.
+    // Set before the listing: where it starts depends on the mode.
     SaveMode = Save;
     // Centred over the main window: its client area on the main window's, title bars aside.
     if (TabbedForm) setGeometry(QRect(TabbedForm->geometry().center() - QPoint(width() / 2, height() / 2), size()));
@@ -403,6 +404,8 @@ void TFile_frm::RefreshFileList()
     const QDir dir(CurrentDir);
     // The rows go and come without a word to the name box; it is matched with them at the end.
     const QSignalBlocker quiet(FilesListBox);
+    // A flick of the rows before goes with them.
+    if (QScroller::hasScroller(FilesListBox->viewport())) QScroller::scroller(FilesListBox->viewport())->stop();
     Dirs.clear();
     Files.clear();
     if (listable) {
@@ -436,6 +439,10 @@ void TFile_frm::RefreshFileList()
     for (const QString& path : Dirs) addItem(path, folderIcon, true);
     FilesListBox->setUpdatesEnabled(true);
     SelectNamedFile();
+    // Every listing starts at its top; an open shows the file that the name box names instead.
+    QListWidgetItem* named = SaveMode ? nullptr : NamedFileItem();
+    if (named) FilesListBox->scrollToItem(named);
+    else FilesListBox->scrollToTop();
     if (!listable)
         throw std::runtime_error(
             QStringLiteral("Cannot open folder %1\n\nНе удаётся открыть папку %1").arg(CurrentDir).toStdString());
