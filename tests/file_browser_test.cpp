@@ -442,14 +442,52 @@ TEST_F(LongFileList, AFingerDragScrollsTheListAndATapNamesItsRow)
     EXPECT_EQ(captured.messages[0].FileName, expected);
 }
 
-TEST_F(LongFileList, APressHeldBeforeADragNamesTheRowItHighlights)
+TEST_F(LongFileList, APressThatTurnsIntoADragChoosesNoRowHoweverLongItRested)
 {
     const testsupport::Finger finger{list->viewport()};
-    // Held still until the press reaches the row under it.
-    const auto rowReached = [&] { return !list->selectedItems().isEmpty(); };
-    EXPECT_TRUE(finger.DragUp({.Start = RowCentre(8), .Steps = 10, .StepPx = 25, .HoldUntil = rowReached}));
-    EXPECT_TRUE(Agree());
-    EXPECT_EQ(File_frm->FileNameEdit->text(), "run_09.log");
+    const PressesSeen reached{list->viewport()};
+    for (const bool save : {false, true}) {
+        File_frm->FileName = "D1";
+        if (save) File_frm->ShowForSave("log");
+        else File_frm->ShowForOpen("log");
+        ProcessEvents();
+        const QString proposed = File_frm->FileNameEdit->text();
+        ASSERT_EQ(proposed, save ? "D1.log" : "FileName");
+        // Held still until the press has gone through to the row under it, then dragged.
+        const int pressed = reached.count;
+        EXPECT_TRUE(finger.DragUp({.Start = RowCentre(8),
+                                   .Steps = 10,
+                                   .StepPx = 25,
+                                   .HoldUntil = [&] { return reached.count > pressed; },
+                                   .WhileDown = [&] { EXPECT_TRUE(list->selectedItems().isEmpty()) << save; }}))
+            << save;
+        EXPECT_TRUE(list->selectedItems().isEmpty()) << save;
+        EXPECT_EQ(File_frm->FileNameEdit->text(), proposed) << save << ": the name stays";
+
+        // Held still and lifted where it went down: the row is chosen.
+        const QPoint at = list->viewport()->rect().center();
+        QListWidgetItem* row = list->itemAt(at);
+        ASSERT_NE(row, nullptr);
+        finger.Press(at);
+        ASSERT_TRUE(PumpUntil([&] { return reached.count > pressed + 1; }, 5000));
+        EXPECT_TRUE(list->selectedItems().isEmpty()) << save << ": the press alone chooses nothing";
+        finger.Lift(at);
+        EXPECT_EQ(File_frm->FileNameEdit->text(), row->text()) << save;
+        EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{row}) << save;
+    }
+}
+
+TEST_F(LongFileList, ADoubleTapOnAFileRowOpensIt)
+{
+    const testsupport::Finger finger{list->viewport()};
+    const QPoint at = RowCentre(2);
+    for (int tap = 0; tap < 2; ++tap) {
+        finger.Press(at);
+        finger.Lift(at);
+    }
+    ASSERT_EQ(captured.messages.size(), 1);
+    EXPECT_EQ(captured.messages[0].FileName, root + "/many/run_03.log");
+    EXPECT_FALSE(File_frm->isVisible());
 }
 
 TEST_F(LongFileList, TheRowUnderTheFingerStaysUnderItWhileItDrags)

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScroller>
@@ -199,6 +200,57 @@ void TNameEdit::focusOutEvent(QFocusEvent* event)
     update();
 }
 
+void TFileList::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton) return;
+    pressedAt_ = event->position().toPoint();
+    pressed_ = indexAt(pressedAt_);
+    moved_ = false;
+}
+
+// A second press that the platform reports as a double click is a press like any other: the
+// double tap is told by the taps themselves (a finger scroller holds presses back and may swallow
+// the platform's double click).
+void TFileList::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void TFileList::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton)) {
+        QListWidget::mouseMoveEvent(event);
+        return;
+    }
+    // The finger's move only scrolls (the scroller's part): no row follows it.
+    event->accept();
+    if ((event->position().toPoint() - pressedAt_).manhattanLength() > QApplication::startDragDistance()) moved_ = true;
+}
+
+void TFileList::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton) return;
+    const QPersistentModelIndex at(indexAt(event->position().toPoint()));
+    // The scroller that takes a press over for a drag lifts it far outside the list; a scroll
+    // still going on is no tap either.
+    const QScroller::State scroll =
+        QScroller::hasScroller(viewport()) ? QScroller::scroller(viewport())->state() : QScroller::Inactive;
+    const bool tap =
+        at.isValid() && at == pressed_ && !moved_ && (scroll == QScroller::Inactive || scroll == QScroller::Pressed);
+    pressed_ = QPersistentModelIndex();
+    if (!tap) return;
+    const bool second =
+        at == lastTapped_ && sinceLastTap_.isValid() && sinceLastTap_.elapsed() <= QApplication::doubleClickInterval();
+    lastTapped_ = second ? QPersistentModelIndex() : at;
+    sinceLastTap_.start();
+    const bool autoScrolls = hasAutoScroll();
+    setAutoScroll(false);
+    setCurrentIndex(at);
+    setAutoScroll(autoScrolls);
+    emit RowTapped(itemFromIndex(at));
+    // The tap may have replaced the rows (a folder entered): a row gone takes its double tap along.
+    if (second && at.isValid()) emit RowDoubleTapped(itemFromIndex(at));
+}
+
 }  // namespace shell
 
 TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
@@ -285,7 +337,7 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
     backRow->addWidget(DeleteFile_btn);
     column->addWidget(BackButton_rect);
 
-    FilesListBox = new QListWidget(this);
+    FilesListBox = new shell::TFileList(this);
     FilesListBox->setObjectName(QStringLiteral("FilesListBox"));
     FilesListBox->setIconSize(QSize(kIconSize, kIconSize));
     FilesListBox->setItemDelegate(new FileItemDelegate(FilesListBox));
@@ -316,12 +368,12 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
     connect(Cancel_btn, &QPushButton::clicked, this, guarded([this] { Cancel_btnClick(Cancel_btn); }));
     connect(Back_btn, &QPushButton::clicked, this, guarded([this] { Back_btnClick(Back_btn); }));
     connect(DeleteFile_btn, &QPushButton::clicked, this, guarded([this] { DeleteFile_btnClick(DeleteFile_btn); }));
-    // A tap acts on its row; a press that turns into a drag only scrolls, and a row that becomes
-    // selected by any means (a tap, a press held before the drag, the keys) names its file.
-    connect(FilesListBox, &QListWidget::itemClicked, this, guarded([this] { FileItemMouseUp(FilesListBox); }));
+    // A tap acts on its row; a drag only scrolls. A file row that becomes selected (by a tap or
+    // the keys) names its file; a double tap on a file row confirms it.
+    connect(FilesListBox, &shell::TFileList::RowTapped, this, guarded([this] { FileItemMouseUp(FilesListBox); }));
     connect(FilesListBox, &QListWidget::itemSelectionChanged, this, [this] { NameSelectedFile(); });
     connect(FileNameEdit, &QLineEdit::textChanged, this, [this] { SelectNamedFile(); });
-    connect(FilesListBox, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    connect(FilesListBox, &shell::TFileList::RowDoubleTapped, this, [this](QListWidgetItem* item) {
         if (!item->data(kIsFolderRole).toBool()) Guarded([this] { Ok_btnClick(FilesListBox); });
     });
 
@@ -471,7 +523,7 @@ void TFile_frm::NameSelectedFile()
         FileNameEdit->setText(selected[0]->text());  // only file rows can be selected
         return;
     }
-    // A press or the keys on a folder row: the file the box names keeps its highlight, and the
+    // A tap or the keys on a folder row: the file the box names keeps its highlight, and the
     // current row stays on the folder for the tap to enter it.
     if (QListWidgetItem* item = NamedFileItem()) item->setSelected(true);
 }
