@@ -9,17 +9,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QScroller>
 #include <QTimer>
 #include <functional>
 
 namespace {
 
 using testsupport::ProcessEvents;
+using testsupport::PumpUntil;
 
 QStringList Texts(const QList<QListWidgetItem*>& items)
 {
@@ -27,6 +30,17 @@ QStringList Texts(const QList<QListWidgetItem*>& items)
     for (const QListWidgetItem* item : items) texts << item->text();
     return texts;
 }
+
+// Counts the presses that reach a widget: those that the finger scroller lets through.
+struct PressesSeen : QObject {
+    int count = 0;
+    explicit PressesSeen(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) ++count;
+        return false;
+    }
+};
 
 struct Captured : TBusListener {
     QList<FileChosenMessage> messages;
@@ -174,6 +188,19 @@ TEST_F(FileBrowser, FoldersAreEnteredByTapAndLeftByBackUpToTheRoot)
     File_frm->FormKeyDown(key);
     EXPECT_EQ(key, 0) << "the Back key is consumed also at the root";
     EXPECT_EQ(Choose("report"), "/report.tab") << "no second separator at the root";
+
+    // Back from a folder just below the root lists the root itself.
+    ASSERT_TRUE(QFileInfo("/tmp").isDir());
+    Form->WorkFolder = "/tmp";
+    File_frm->ShowForOpen("log");
+    ASSERT_EQ(File_frm->CurrentDir, "/tmp");
+    EXPECT_TRUE(File_frm->Back_btn->isEnabled());
+    File_frm->Back_btn->click();
+    EXPECT_EQ(File_frm->CurrentDir, "/");
+    EXPECT_EQ(File_frm->Path_txt->text(), "/");
+    EXPECT_FALSE(File_frm->Back_btn->isEnabled());
+    EXPECT_TRUE(Items().contains("tmp"));
+    EXPECT_TRUE(Dialogs.Messages().isEmpty()) << Dialogs.Messages().join("|").toStdString();
 }
 
 TEST_F(FileBrowser, CancelSendsNothingAndTheNextShowStartsWhereItWas)
@@ -199,8 +226,8 @@ TEST_F(FileBrowser, DeleteAsksFirstAndReportsAFailure)
     File_frm->DeleteFile_btnClick(File_frm->DeleteFile_btn);
     EXPECT_FALSE(QFile::exists(root + "/data/a.log"));
     EXPECT_FALSE(Items().contains("a.log"));
-    EXPECT_EQ(File_frm->FileNameEdit->text(), "") << "an open names only a file it shows";
-    File_frm->FileNameEdit->setText("a.log");
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "a.log") << "the name box keeps its text";
+    EXPECT_TRUE(File_frm->FilesListBox->selectedItems().isEmpty());
     File_frm->DeleteFile_btnClick(File_frm->DeleteFile_btn);  // already gone
     EXPECT_EQ(Dialogs.Messages(), (QStringList{"Delete/Удалить?", "Delete/Удалить?", "Delete/Удалить?", "DeleteFile_Error"}));
 
@@ -259,26 +286,46 @@ TEST_F(FileBrowser, AWorkFolderThatCannotBeListedOpensTheNearestFolderAboveWitho
     EXPECT_TRUE(Dialogs.Messages().isEmpty());
 }
 
-TEST_F(FileBrowser, AnOpenOffersOnlyANameItListsOfItsOwnKind)
+TEST_F(FileBrowser, AnOpenKeepsTheNameBoxButDropsANameOfAnotherKind)
 {
     Touch("data/fw.enc");
     File_frm->ShowForOpen("log");
-    EXPECT_EQ(File_frm->FileNameEdit->text(), "") << "the design's \"FileName\" names nothing shown";
-    EXPECT_FALSE(File_frm->Ok_btn->isEnabled());
-    Tap("a.log");
-    EXPECT_EQ(Choose("a.log"), root + "/data/a.log");
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "FileName") << "the first open shows the design's name";
+    EXPECT_TRUE(File_frm->FilesListBox->selectedItems().isEmpty());
+    EXPECT_TRUE(File_frm->Ok_btn->isEnabled());
+    File_frm->Ok_btnClick(File_frm->Ok_btn);
+    ASSERT_EQ(captured.messages.size(), 1);
+    EXPECT_EQ(captured.messages.takeLast().FileName, root + "/data/FileName.log") << "tried as it is";
 
     File_frm->ShowForOpen("log");
-    EXPECT_EQ(File_frm->FileNameEdit->text(), "a.log") << "a listed name stays";
-    EXPECT_EQ(Texts(File_frm->FilesListBox->selectedItems()), QStringList{"a.log"}) << "and is highlighted";
-    File_frm->ShowForOpen("enc");  // the firmware browser, over the open one
-    EXPECT_EQ(File_frm->FileNameEdit->text(), "");
-    EXPECT_FALSE(File_frm->Ok_btn->isEnabled());
-    EXPECT_TRUE(File_frm->FilesListBox->selectedItems().isEmpty());
-    File_frm->Ok_btnClick(File_frm->Ok_btn);
-    EXPECT_TRUE(captured.messages.isEmpty());
+    EXPECT_EQ(Choose("a.log"), root + "/data/a.log");
+    File_frm->ShowForOpen("log");
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "a.log");
+    EXPECT_EQ(Texts(File_frm->FilesListBox->selectedItems()), QStringList{"a.log"}) << "a listed name is highlighted";
 
-    // A folder entered or left takes the name of an open with it.
+    // At an open's show, a name with an extension other than the request's goes; a name that is
+    // not listed stays, without a highlight.
+    const struct {
+        const char* name;
+        const char* ext;
+        const char* kept;
+        bool listed;
+    } cases[] = {
+        {"a.log", "enc", "", false},          {"fw.enc", "enc", "fw.enc", true},   {"FileName", "enc", "FileName", false},
+        {"report.", "tab", "report.", false}, {"a.log.bak", "log", "", false},     {"a.LOG", "log", "", false},
+        {"gone.log", "log", "gone.log", false},
+    };
+    for (const auto& c : cases) {
+        File_frm->FileNameEdit->setText(c.name);
+        File_frm->ShowForOpen(c.ext);  // over the browser already shown, as the firmware button may
+        const std::string what = std::string(c.name) + " for " + c.ext;
+        EXPECT_EQ(File_frm->FileNameEdit->text(), QString(c.kept)) << what;
+        EXPECT_EQ(File_frm->Ok_btn->isEnabled(), *c.kept != 0) << what;
+        EXPECT_EQ(Texts(File_frm->FilesListBox->selectedItems()), c.listed ? QStringList{c.kept} : QStringList{})
+            << what;
+    }
+
+    // An open's folder tap empties the box; Back leaves it, highlighted only where it is listed.
     Touch("data/logs/b.log");
     File_frm->ShowForOpen("log");
     Tap("a.log");
@@ -286,7 +333,9 @@ TEST_F(FileBrowser, AnOpenOffersOnlyANameItListsOfItsOwnKind)
     EXPECT_EQ(File_frm->FileNameEdit->text(), "");
     Tap("b.log");
     File_frm->Back_btnClick(File_frm->Back_btn);
-    EXPECT_EQ(File_frm->FileNameEdit->text(), "") << "b.log is not in the folder shown";
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "b.log");
+    EXPECT_TRUE(File_frm->FilesListBox->selectedItems().isEmpty());
+    EXPECT_EQ(Choose("b.log"), root + "/data/b.log") << "a name not listed is tried";
 }
 
 TEST_F(FileBrowser, TheCaptionsFollowTheLanguage)
@@ -317,12 +366,15 @@ struct LongFileList : FileBrowser {
         FileBrowser::SetUp();
         QDir(root).mkpath("many/older");
         for (int i = 1; i <= 60; ++i) Touch(QString("many/run_%1.log").arg(i, 2, 10, QChar('0')));
+        for (int i = 1; i <= 25; ++i) Touch(QString("many/older/old_%1.log").arg(i, 2, 10, QChar('0')));
         Form->WorkFolder = root + "/many";
         File_frm->ShowForOpen("log");
         ProcessEvents();
         list = File_frm->FilesListBox;
     }
     QPoint RowCentre(int row) const { return list->visualItemRect(list->item(row)).center(); }
+    // The row drawn at the top of the list.
+    int TopRow() const { return list->indexAt(QPoint(1, 1)).row(); }
     // The fill of a row as drawn, right of its text.
     QColor RowFill(int row) const
     {
@@ -349,7 +401,7 @@ TEST_F(LongFileList, AFingerDragScrollsTheListAndATapNamesItsRow)
     ProcessEvents();
     ASSERT_TRUE(list->hasFocus());
     list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
-    EXPECT_EQ(RowFill(0), RowFill(1)) << "the current row is not marked while the box is empty";
+    EXPECT_EQ(RowFill(0), RowFill(1)) << "the current row is not marked while the box names no listed row";
     QScrollBar* bar = list->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     ASSERT_EQ(bar->value(), 0);
@@ -360,8 +412,8 @@ TEST_F(LongFileList, AFingerDragScrollsTheListAndATapNamesItsRow)
         finger.DragUp({.Start = RowCentre(6), .Steps = 10, .StepPx = 25, .WhileDown = [&] { EXPECT_TRUE(Agree()); }}));
     EXPECT_GT(bar->value(), 0);
     EXPECT_TRUE(Agree());
-    EXPECT_EQ(File_frm->FileNameEdit->text(), "");
-    EXPECT_FALSE(File_frm->Ok_btn->isEnabled());
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "FileName");
+    EXPECT_TRUE(list->selectedItems().isEmpty());
 
     // A tap highlights its row and names it; OK opens it.
     const int value = bar->value();
@@ -391,14 +443,132 @@ TEST_F(LongFileList, AFingerDragScrollsTheListAndATapNamesItsRow)
     EXPECT_EQ(captured.messages[0].FileName, expected);
 }
 
-TEST_F(LongFileList, APressHeldBeforeADragNamesTheRowItHighlights)
+TEST_F(LongFileList, APressThatTurnsIntoADragChoosesNoRowHoweverLongItRested)
 {
     const testsupport::Finger finger{list->viewport()};
-    // Held still until the press reaches the row under it.
-    const auto rowReached = [&] { return !list->selectedItems().isEmpty(); };
-    EXPECT_TRUE(finger.DragUp({.Start = RowCentre(8), .Steps = 10, .StepPx = 25, .HoldUntil = rowReached}));
-    EXPECT_TRUE(Agree());
-    EXPECT_EQ(File_frm->FileNameEdit->text(), "run_09.log");
+    const PressesSeen reached{list->viewport()};
+    for (const bool save : {false, true}) {
+        File_frm->FileName = "D1";
+        if (save) File_frm->ShowForSave("log");
+        else File_frm->ShowForOpen("log");
+        ProcessEvents();
+        const QString proposed = File_frm->FileNameEdit->text();
+        ASSERT_EQ(proposed, save ? "D1.log" : "FileName");
+        // Held still until the press has gone through to the row under it, then dragged.
+        const int pressed = reached.count;
+        EXPECT_TRUE(finger.DragUp({.Start = RowCentre(8),
+                                   .Steps = 10,
+                                   .StepPx = 25,
+                                   .HoldUntil = [&] { return reached.count > pressed; },
+                                   .WhileDown = [&] { EXPECT_TRUE(list->selectedItems().isEmpty()) << save; }}))
+            << save;
+        EXPECT_TRUE(list->selectedItems().isEmpty()) << save;
+        EXPECT_EQ(File_frm->FileNameEdit->text(), proposed) << save << ": the name stays";
+
+        // Held still and lifted where it went down: the row is chosen.
+        const QPoint at = list->viewport()->rect().center();
+        QListWidgetItem* row = list->itemAt(at);
+        ASSERT_NE(row, nullptr);
+        finger.Press(at);
+        ASSERT_TRUE(PumpUntil([&] { return reached.count > pressed + 1; }, 5000));
+        EXPECT_TRUE(list->selectedItems().isEmpty()) << save << ": the press alone chooses nothing";
+        finger.Lift(at);
+        EXPECT_EQ(File_frm->FileNameEdit->text(), row->text()) << save;
+        EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{row}) << save;
+    }
+}
+
+TEST_F(LongFileList, ADoubleTapOnAFileRowOpensIt)
+{
+    const testsupport::Finger finger{list->viewport()};
+    const QPoint at = RowCentre(2);
+    for (int tap = 0; tap < 2; ++tap) {
+        finger.Press(at);
+        finger.Lift(at);
+    }
+    ASSERT_EQ(captured.messages.size(), 1);
+    EXPECT_EQ(captured.messages[0].FileName, root + "/many/run_03.log");
+    EXPECT_FALSE(File_frm->isVisible());
+}
+
+TEST_F(LongFileList, TheRowUnderTheFingerStaysUnderItWhileItDrags)
+{
+    const testsupport::Finger finger{list->viewport()};
+    QPoint at = RowCentre(6) + QPoint(0, 7);
+    QListWidgetItem* const row = list->itemAt(at);
+    const auto offset = [&] { return at.y() - list->visualItemRect(row).top(); };
+    const int start = offset();
+    QScroller* scroller = QScroller::scroller(list->viewport());
+    finger.Press(at);
+    int followed = 0;
+    for (int step = 1; step <= 50; ++step) {
+        at -= QPoint(0, 5);
+        finger.Move(at);
+        if (scroller->state() != QScroller::Dragging) continue;  // not yet a drag
+        ++followed;
+        ASSERT_TRUE(PumpUntil([&] { return std::abs(offset() - start) <= 2; }, 3000))
+            << "after " << 5 * step << " px the row is " << offset() - start << " px off the finger";
+        ASSERT_EQ(list->itemAt(at), row) << "after " << 5 * step << " px";
+    }
+    finger.Lift(at);
+    EXPECT_GT(followed, 40) << "the list followed the finger for most of the drag";
+    EXPECT_TRUE(PumpUntil([&] { return scroller->state() == QScroller::Inactive; }, 10000));
+}
+
+TEST_F(LongFileList, EachListingStartsAtItsTop)
+{
+    QScrollBar* bar = list->verticalScrollBar();
+    QScroller* scroller = QScroller::scroller(list->viewport());
+    const testsupport::Finger finger{list->viewport()};
+    const auto flickUp = [&] {
+        finger.Press(RowCentre(8));
+        for (int step = 1; step <= 10; ++step) finger.Move(RowCentre(8) - QPoint(0, 25 * step));
+        ASSERT_TRUE(PumpUntil([&] { return bar->value() > 0; }, 5000));
+        finger.Lift(RowCentre(8) - QPoint(0, 250));
+        ASSERT_NE(scroller->state(), QScroller::Inactive) << "the list flicks on";
+    };
+    const auto atTop = [&](const char* what) {
+        ProcessEvents();
+        EXPECT_EQ(bar->value(), 0) << what;
+        EXPECT_EQ(TopRow(), 0) << what;
+    };
+
+    // Shown again while the list still flicks on: it stops and starts at the top.
+    flickUp();
+    File_frm->Cancel_btn->click();
+    File_frm->ShowForOpen("log");
+    EXPECT_EQ(scroller->state(), QScroller::Inactive);
+    atTop("shown again");
+    EXPECT_TRUE(PumpUntil([&] { return scroller->state() == QScroller::Inactive; }, 10000));
+    atTop("shown again, a moment later");
+
+    // A folder entered from a list scrolled to its end, and Back from one.
+    list->scrollToBottom();
+    const auto older = list->findItems("older", Qt::MatchExactly);
+    ASSERT_EQ(older.size(), 1);
+    finger.Press(list->visualItemRect(older[0]).center());
+    finger.Lift(list->visualItemRect(older[0]).center());
+    ASSERT_EQ(File_frm->CurrentDir, root + "/many/older");
+    atTop("a folder entered");
+    list->scrollToBottom();
+    ASSERT_GT(bar->value(), 0);
+    File_frm->Back_btn->click();
+    ASSERT_EQ(File_frm->CurrentDir, root + "/many");
+    atTop("Back");
+    list->scrollToBottom();
+    File_frm->Cancel_btn->click();
+    File_frm->ShowForSave("log");
+    atTop("a save");
+
+    // An open brings the row that the name box names into view.
+    list->scrollToTop();
+    File_frm->FileNameEdit->setText("run_50.log");
+    File_frm->Cancel_btn->click();
+    File_frm->ShowForOpen("log");
+    ProcessEvents();
+    const auto named = list->findItems("run_50.log", Qt::MatchExactly);
+    ASSERT_EQ(named.size(), 1);
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(named[0])));
 }
 
 TEST_F(LongFileList, AFingerTapOnAFolderRowEntersIt)
@@ -409,8 +579,10 @@ TEST_F(LongFileList, AFingerTapOnAFolderRowEntersIt)
     const auto found = list->findItems("older", Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1);
     const QPoint at = list->visualItemRect(found[0]).center();
+    const PressesSeen reached{list->viewport()};
     finger.Press(at);
-    EXPECT_TRUE(Agree()) << "the folder row takes no highlight";
+    ASSERT_TRUE(PumpUntil([&] { return reached.count > 0; }, 5000));
+    EXPECT_EQ(Texts(list->selectedItems()), QStringList{"run_01.log"}) << "the named file keeps the highlight";
     finger.Lift(at);
     EXPECT_EQ(File_frm->CurrentDir, root + "/many/older");
     EXPECT_EQ(File_frm->FileNameEdit->text(), "");
@@ -607,6 +779,18 @@ TEST_F(FileBrowser, LongPathsAndNamesKeepTheirEndInSightInWholeCharacters)
     EXPECT_EQ(name->text(), "a name far too long for the box to hold it whole.log");
     name->setText("short.log");
     EXPECT_EQ(name->DisplayedText(), "short.log");
+
+    // Typed with the keys, the name is shown whole while it is typed.
+    name->clear();
+    for (const QChar c : QString("a name typed far too long for the box to hold.log")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(name, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(name, &release);
+        ASSERT_EQ(name->DisplayedText(), name->text());
+    }
+    EXPECT_EQ(name->text(), "a name typed far too long for the box to hold.log");
+    EXPECT_GT(name->fontMetrics().horizontalAdvance(name->text()), name->width()) << "longer than the box";
 }
 
 }  // namespace

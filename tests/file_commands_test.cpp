@@ -69,13 +69,13 @@ TEST_F(FileCommands, EachButtonOpensTheBrowserInItsModeAndTheChoiceReachesTheSet
         QWidget* button;
         bool save;
         const char* ext;
-        const char* nameBox;  // empty for an open: "kept" names no file it lists
+        const char* nameBox;  // an open keeps the box's text
     } cases[] = {{Form->TabSave_rect, true, "tab", "D290822T14_05_33.tab"},
                  {Form->LogSave_rct, true, "log", "D290822T14_05_33.log"},
                  {Form->RoundRect14, true, "tab", "D290822T14_05_33.tab"},
-                 {Form->TabOpen_rect, false, "tab", ""},
-                 {Form->LogOpen_rct, false, "log", ""},
-                 {Form->RoundRect13, false, "tab", ""}};
+                 {Form->TabOpen_rect, false, "tab", "kept"},
+                 {Form->LogOpen_rct, false, "log", "kept"},
+                 {Form->RoundRect13, false, "tab", "kept"}};
     for (const auto& c : cases) {
         File_frm->hide();
         File_frm->FileNameEdit->setText("kept");

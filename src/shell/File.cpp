@@ -14,8 +14,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScroller>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -198,6 +200,57 @@ void TNameEdit::focusOutEvent(QFocusEvent* event)
     update();
 }
 
+void TFileList::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton) return;
+    pressedAt_ = event->position().toPoint();
+    pressed_ = indexAt(pressedAt_);
+    moved_ = false;
+}
+
+// A second press that the platform reports as a double click is a press like any other: the
+// double tap is told by the taps themselves (a finger scroller holds presses back and may swallow
+// the platform's double click).
+void TFileList::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void TFileList::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton)) {
+        QListWidget::mouseMoveEvent(event);
+        return;
+    }
+    // The finger's move only scrolls (the scroller's part): no row follows it.
+    event->accept();
+    if ((event->position().toPoint() - pressedAt_).manhattanLength() > QApplication::startDragDistance()) moved_ = true;
+}
+
+void TFileList::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton) return;
+    const QPersistentModelIndex at(indexAt(event->position().toPoint()));
+    // The scroller that takes a press over for a drag lifts it far outside the list; a scroll
+    // still going on is no tap either.
+    const QScroller::State scroll =
+        QScroller::hasScroller(viewport()) ? QScroller::scroller(viewport())->state() : QScroller::Inactive;
+    const bool tap =
+        at.isValid() && at == pressed_ && !moved_ && (scroll == QScroller::Inactive || scroll == QScroller::Pressed);
+    pressed_ = QPersistentModelIndex();
+    if (!tap) return;
+    const bool second =
+        at == lastTapped_ && sinceLastTap_.isValid() && sinceLastTap_.elapsed() <= QApplication::doubleClickInterval();
+    lastTapped_ = second ? QPersistentModelIndex() : at;
+    sinceLastTap_.start();
+    const bool autoScrolls = hasAutoScroll();
+    setAutoScroll(false);
+    setCurrentIndex(at);
+    setAutoScroll(autoScrolls);
+    emit RowTapped(itemFromIndex(at));
+    // The tap may have replaced the rows (a folder entered): a row gone takes its double tap along.
+    if (second && at.isValid()) emit RowDoubleTapped(itemFromIndex(at));
+}
+
 }  // namespace shell
 
 TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
@@ -292,7 +345,7 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
     backRow->addWidget(DeleteFile_btn);
     column->addWidget(BackButton_rect);
 
-    FilesListBox = new QListWidget(this);
+    FilesListBox = new shell::TFileList(this);
     FilesListBox->setObjectName(QStringLiteral("FilesListBox"));
     FilesListBox->setIconSize(QSize(kIconSize, kIconSize));
     FilesListBox->setItemDelegate(new FileItemDelegate(FilesListBox));
@@ -323,12 +376,12 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
     connect(Cancel_btn, &QPushButton::clicked, this, guarded([this] { Cancel_btnClick(Cancel_btn); }));
     connect(Back_btn, &QPushButton::clicked, this, guarded([this] { Back_btnClick(Back_btn); }));
     connect(DeleteFile_btn, &QPushButton::clicked, this, guarded([this] { DeleteFile_btnClick(DeleteFile_btn); }));
-    // A tap acts on its row; a press that turns into a drag only scrolls, and a row that becomes
-    // selected by any means (a tap, a press held before the drag, the keys) names its file.
-    connect(FilesListBox, &QListWidget::itemClicked, this, guarded([this] { FileItemMouseUp(FilesListBox); }));
+    // A tap acts on its row; a drag only scrolls. A file row that becomes selected (by a tap or
+    // the keys) names its file; a double tap on a file row confirms it.
+    connect(FilesListBox, &shell::TFileList::RowTapped, this, guarded([this] { FileItemMouseUp(FilesListBox); }));
     connect(FilesListBox, &QListWidget::itemSelectionChanged, this, [this] { NameSelectedFile(); });
     connect(FileNameEdit, &QLineEdit::textChanged, this, [this] { SelectNamedFile(); });
-    connect(FilesListBox, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    connect(FilesListBox, &shell::TFileList::RowDoubleTapped, this, [this](QListWidgetItem* item) {
         if (!item->data(kIsFolderRole).toBool()) Guarded([this] { Ok_btnClick(FilesListBox); });
     });
 
@@ -353,12 +406,20 @@ void TFile_frm::ShowForSave(const QString& Extension)
     ShowRequest(Extension, true);
 }
 
-void TFile_frm::ShowForOpen(const QString& Extension) { ShowRequest(Extension, false); }
+void TFile_frm::ShowForOpen(const QString& Extension)
+{
+    // A name of another kind is not offered ("parent.log" to a firmware open); a name without
+    // an extension is.
+    const QString name = FileNameEdit->text();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0 && dot + 1 < name.size() && name.mid(dot + 1) != Extension) FileNameEdit->clear();
+    ShowRequest(Extension, false);
+}
 
 void TFile_frm::ShowRequest(const QString& Extension, bool Save)
 {
     Ext = Extension;
-    // Set before the listing: an open keeps only a name that the listing shows.
+    // Set before the listing: where it starts depends on the mode.
     SaveMode = Save;
     // Centred over the main window: its client area on the main window's, title bars aside.
     if (TabbedForm) setGeometry(QRect(TabbedForm->geometry().center() - QPoint(width() / 2, height() / 2), size()));
@@ -403,6 +464,8 @@ void TFile_frm::RefreshFileList()
     const QDir dir(CurrentDir);
     // The rows go and come without a word to the name box; it is matched with them at the end.
     const QSignalBlocker quiet(FilesListBox);
+    // A flick of the rows before goes with them.
+    if (QScroller::hasScroller(FilesListBox->viewport())) QScroller::scroller(FilesListBox->viewport())->stop();
     Dirs.clear();
     Files.clear();
     if (listable) {
@@ -435,9 +498,11 @@ void TFile_frm::RefreshFileList()
     const QIcon folderIcon(shell::icons::Folder());
     for (const QString& path : Dirs) addItem(path, folderIcon, true);
     FilesListBox->setUpdatesEnabled(true);
-    // An open acts only on a file it shows: a name from another folder or of another kind goes.
-    if (!SaveMode && !NamedFileItem()) FileNameEdit->clear();
     SelectNamedFile();
+    // Every listing starts at its top; an open shows the file that the name box names instead.
+    QListWidgetItem* named = SaveMode ? nullptr : NamedFileItem();
+    if (named) FilesListBox->scrollToItem(named);
+    else FilesListBox->scrollToTop();
     if (!listable)
         throw std::runtime_error(
             QStringLiteral("Cannot open folder %1\n\nНе удаётся открыть папку %1").arg(CurrentDir).toStdString());
@@ -466,7 +531,7 @@ void TFile_frm::NameSelectedFile()
         FileNameEdit->setText(selected[0]->text());  // only file rows can be selected
         return;
     }
-    // A press or the keys on a folder row: the file the box names keeps its highlight, and the
+    // A tap or the keys on a folder row: the file the box names keeps its highlight, and the
     // current row stays on the folder for the tap to enter it.
     if (QListWidgetItem* item = NamedFileItem()) item->setSelected(true);
 }

@@ -5,14 +5,15 @@
 
 #include "shell/Widgets.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 
-class QListWidget;
-class QListWidgetItem;
 class QPushButton;
 class TKveloBroadcaster;
 
@@ -54,6 +55,35 @@ private:
     bool typing_ = false;
 };
 
+// The browser's list, for a finger: a drag scrolls it and a tap chooses a row. A press selects
+// nothing: the row is chosen when the finger lifts on the row it went down on without having
+// moved, however long it rested first, and a press that turns into a drag chooses nothing. A tap
+// makes its row current (selecting it when it can be selected), without scrolling the list, and
+// then reports it; a second tap on the same row soon after is a double tap. The keys move the
+// current row and its selection as in any list.
+class TFileList : public QListWidget {
+    Q_OBJECT
+public:
+    using QListWidget::QListWidget;
+
+signals:
+    void RowTapped(QListWidgetItem* item);
+    void RowDoubleTapped(QListWidgetItem* item);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QPersistentModelIndex pressed_;
+    QPoint pressedAt_;
+    bool moved_ = false;
+    QPersistentModelIndex lastTapped_;
+    QElapsedTimer sinceLastTap_;
+};
+
 }  // namespace shell
 
 class TFile_frm : public QWidget {
@@ -64,7 +94,8 @@ public:
 
     // Save mode: the name box gets FileName + "." + extension. Shows the window.
     void ShowForSave(const QString& Extension);
-    // Open mode: the name box keeps its text while it names a file the listing shows. Shows the window.
+    // Open mode: the name box keeps its text, but for a name whose extension is another one.
+    // Shows the window.
     void ShowForOpen(const QString& Extension);
 
     void FormCreate(QObject* Sender);
@@ -104,7 +135,7 @@ public:
     QPushButton* Back_btn = nullptr;
     QPushButton* FileShare_btn = nullptr;
     QPushButton* DeleteFile_btn = nullptr;
-    QListWidget* FilesListBox = nullptr;
+    shell::TFileList* FilesListBox = nullptr;
     shell::TRect* Buttons_rect = nullptr;
     QPushButton* Cancel_btn = nullptr;
     QPushButton* Ok_btn = nullptr;
