@@ -478,17 +478,56 @@ TEST_F(LongFileList, APressThatTurnsIntoADragChoosesNoRowHoweverLongItRested)
     }
 }
 
+// Two taps on one spot, close enough in time to be a double tap however slow the machine.
+struct DoubleTap {
+    const testsupport::Finger& finger;
+    const int interval = QApplication::doubleClickInterval();
+    ~DoubleTap() { QApplication::setDoubleClickInterval(interval); }
+    void At(QPoint at) const
+    {
+        QApplication::setDoubleClickInterval(60000);
+        for (int tap = 0; tap < 2; ++tap) {
+            finger.Press(at);
+            finger.Lift(at);
+        }
+    }
+};
+
 TEST_F(LongFileList, ADoubleTapOnAFileRowOpensIt)
 {
     const testsupport::Finger finger{list->viewport()};
-    const QPoint at = RowCentre(2);
-    for (int tap = 0; tap < 2; ++tap) {
-        finger.Press(at);
-        finger.Lift(at);
-    }
+    DoubleTap{finger}.At(RowCentre(2));
     ASSERT_EQ(captured.messages.size(), 1);
     EXPECT_EQ(captured.messages[0].FileName, root + "/many/run_03.log");
     EXPECT_FALSE(File_frm->isVisible());
+}
+
+// A double tap on a folder row (as a mouse's double click on a folder) enters the folder; its
+// second tap lands on a row of the new listing that the user never saw, and chooses nothing: in a
+// save, the proposed name stays.
+TEST_F(FileBrowser, ADoubleTapOnAFolderRowOnlyEntersIt)
+{
+    for (const char* name : {"one.log", "two.log", "three.log"}) Touch("data/logs/" + QString(name));
+    File_frm->FileName = "proposed";
+    File_frm->ShowForSave("log");
+    ProcessEvents();
+    QListWidget* list = File_frm->FilesListBox;
+    const auto found = list->findItems("logs", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    const QPoint at = list->visualItemRect(found[0]).center();
+    const testsupport::Finger finger{list->viewport()};
+    DoubleTap{finger}.At(at);
+    EXPECT_EQ(File_frm->CurrentDir, root + "/data/logs");
+    ASSERT_NE(list->itemAt(at), nullptr) << "the second tap lands on a row of the new listing";
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "proposed.log");
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_TRUE(File_frm->isVisible());
+    EXPECT_TRUE(captured.messages.isEmpty());
+
+    // A tap after that chooses its row as ever.
+    finger.Press(at);
+    finger.Lift(at);
+    EXPECT_EQ(File_frm->FileNameEdit->text(), list->itemAt(at)->text());
 }
 
 TEST_F(LongFileList, TheRowUnderTheFingerStaysUnderItWhileItDrags)

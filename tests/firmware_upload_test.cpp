@@ -357,7 +357,7 @@ QString NoticeProblem(const TTabbedForm& form)
     const QWidget* panel = form.CloseNotice_rect;
     const QLabel* label = form.CloseNotice_txt;
     if (!shell::IsShown(panel) || !label->isVisible()) return QStringLiteral("the notice is not shown");
-    for (const QString sentence :
+    for (const QString& sentence :
          {QStringLiteral("The firmware is being uploaded: the program will close by itself when the upload ends"),
           QStringLiteral("Идет загрузка прошивки: программа закроется сама, когда загрузка закончится")})
         if (!label->text().contains(sentence)) return QStringLiteral("the notice lacks \"%1\"").arg(sentence);

@@ -176,8 +176,9 @@ TEST_F(MessageBoxes, EachBoxFitsTheMainWindowShowsAllItsTextAndIsCentredOnTheWin
             // centred across.
             const QPoint off = seen[0].frame.center() - window.center();
             EXPECT_LE(std::abs(off.x()), 1) << Describe(seen[0].frame) << " over " << Describe(window);
-            if (seen[0].frame.height() < ScreenArea().height() / 2)
+            if (seen[0].frame.height() < ScreenArea().height() / 2) {
                 EXPECT_LE(std::abs(off.y()), 1) << Describe(seen[0].frame) << " over " << Describe(window);
+            }
             EXPECT_EQ(seen[0].text, text);
             EXPECT_EQ(seen[0].problem, QString());
         }

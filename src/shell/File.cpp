@@ -238,8 +238,15 @@ void TFileList::mouseReleaseEvent(QMouseEvent* event)
         at.isValid() && at == pressed_ && !moved_ && (scroll == QScroller::Inactive || scroll == QScroller::Pressed);
     pressed_ = QPersistentModelIndex();
     if (!tap) return;
-    const bool second =
-        at == lastTapped_ && sinceLastTap_.isValid() && sinceLastTap_.elapsed() <= QApplication::doubleClickInterval();
+    const bool soon = sinceLastTap_.isValid() && sinceLastTap_.elapsed() <= QApplication::doubleClickInterval();
+    // A double tap whose first tap replaced the rows (a folder entered, as a mouse's double click
+    // on a folder does): its second tap lands on a row the user never saw, and chooses nothing.
+    if (soon && firstTapPending_ && !lastTapped_.isValid()) {
+        firstTapPending_ = false;
+        return;
+    }
+    const bool second = soon && firstTapPending_ && at == lastTapped_;
+    firstTapPending_ = !second;
     lastTapped_ = second ? QPersistentModelIndex() : at;
     sinceLastTap_.start();
     const bool autoScrolls = hasAutoScroll();

@@ -59,8 +59,9 @@ private:
 // nothing: the row is chosen when the finger lifts on the row it went down on without having
 // moved, however long it rested first, and a press that turns into a drag chooses nothing. A tap
 // makes its row current (selecting it when it can be selected), without scrolling the list, and
-// then reports it; a second tap on the same row soon after is a double tap. The keys move the
-// current row and its selection as in any list.
+// then reports it; a second tap on the same row soon after is a double tap, and a second tap soon
+// after one that replaced the rows (a folder entered) chooses nothing. The keys move the current
+// row and its selection as in any list.
 class TFileList : public QListWidget {
     Q_OBJECT
 public:
@@ -81,6 +82,7 @@ private:
     QPoint pressedAt_;
     bool moved_ = false;
     QPersistentModelIndex lastTapped_;
+    bool firstTapPending_ = false;  // the last tap may be the first of a double tap
     QElapsedTimer sinceLastTap_;
 };
 
