@@ -45,6 +45,27 @@ constexpr uint32_t kBluetoothBlue = 0xFF1A73E8;
 constexpr uint32_t kServiceText = 0xFF000000;
 constexpr uint32_t kServiceTextDim = 0xFF121212;
 
+// The look of the program's message boxes, added to the style sheet of each window that raises
+// them (the main window and the file browser), so that a box looks the same over either: the
+// dark box, its light text, the window's buttons and its thin scroll bar.
+inline constexpr char kMessageBoxStyle[] = R"(
+platform--MessageBox { background: #24272C; }
+platform--MessageBox QLabel { color: #E8EAED; font-size: 15px; }
+QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
+platform--MessageBox QPushButton {
+    background: #2F3338; color: #E8EAED; border: 1px solid #40454C; border-radius: 10px;
+    padding: 6px 14px; font-size: 15px; min-height: 30px;
+}
+platform--MessageBox QPushButton:pressed { background: #40454C; }
+platform--MessageBox QScrollArea { background: transparent; border: none; }
+platform--MessageBox QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }
+platform--MessageBox QScrollBar::handle:vertical { background: #4A4F57; border-radius: 3px; min-height: 32px; }
+platform--MessageBox QScrollBar::add-line:vertical, platform--MessageBox QScrollBar::sub-line:vertical { height: 0; }
+platform--MessageBox QScrollBar::add-page:vertical, platform--MessageBox QScrollBar::sub-page:vertical {
+    background: transparent;
+}
+)";
+
 inline QColor IconRest() { return Argb(kIconDark); }
 inline QColor IconFlash() { return QColor(255, 255, 255); }
 inline QColor IconLight() { return Argb(kIconLightArgb); }

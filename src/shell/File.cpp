@@ -1,5 +1,6 @@
 #include "shell/File.h"
 
+#include "shell/DesignKit.h"
 #include "shell/Icons.h"
 
 #include "platform/Dialogs.h"
@@ -279,21 +280,8 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
         "#BackButton_rect QPushButton:disabled, #Buttons_rect QPushButton:disabled {"
         "  background: #55565b; color: #999; }"
         "#BackButton_rect QPushButton:pressed, #Buttons_rect QPushButton:pressed { background: #e0b84a; }"
-        // The boxes the browser raises look like the main window's.
-        "platform--MessageBox { background: #24272C; }"
-        "platform--MessageBox QLabel { color: #E8EAED; font-size: 15px; }"
-        "QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }"
-        "platform--MessageBox QPushButton { background: #2F3338; color: #E8EAED; border: 1px solid #40454C;"
-        "  border-radius: 10px; padding: 6px 14px; font-size: 15px; min-height: 30px; }"
-        "platform--MessageBox QPushButton:pressed { background: #40454C; }"
-        "platform--MessageBox QScrollArea { background: transparent; border: none; }"
-        "platform--MessageBox QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
-        "platform--MessageBox QScrollBar::handle:vertical {"
-        "  background: #4A4F57; border-radius: 3px; min-height: 32px; }"
-        "platform--MessageBox QScrollBar::add-line:vertical, platform--MessageBox QScrollBar::sub-line:vertical {"
-        "  height: 0; }"
-        "platform--MessageBox QScrollBar::add-page:vertical, platform--MessageBox QScrollBar::sub-page:vertical {"
-        "  background: transparent; }"));
+        // The boxes the browser raises look as they do over the main window.
+        ) + QString::fromLatin1(shell::design::kMessageBoxStyle));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -66,9 +66,6 @@ QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: trans
 QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px; }
 QScrollBar::handle:horizontal { background: #4A4F57; border-radius: 3px; min-width: 32px; }
 QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }
-platform--MessageBox { background: #24272C; }
-platform--MessageBox QLabel { color: #E8EAED; font-size: 15px; }
-QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 #TextConnection { background: #16181B; color: #D7DBE0; border: none; }
 #Memo1 { color: #FFFFFF; border: none; }
 #TPSAngle_numbox {
@@ -808,7 +805,7 @@ void BuildTabbedFormDesign(TTabbedForm& F)
     pal.setColor(QPalette::Window, Argb(kWindow));
     pal.setColor(QPalette::WindowText, Argb(kTextMain));
     F.setPalette(pal);
-    F.setStyleSheet(QString::fromLatin1(kStyleSheet));
+    F.setStyleSheet(QString::fromLatin1(kStyleSheet) + QString::fromLatin1(kMessageBoxStyle));
 
     F.MTabControl = Make<TTabControl>(&F, "MTabControl");
     F.MTabControl->setGeometry(0, 0, kClientWidth, kPageHeight);
