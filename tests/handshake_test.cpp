@@ -128,6 +128,21 @@ TEST_F(HandshakeTest, CasesGiveTheirLogPiecesPausesAndResults)
     }
 }
 
+// The version byte is waited for one second, not longer: a reply well past it is no answer. Run in
+// real time, so that the reply misses the wait by 750 ms however late the receive begins on a
+// busy machine; the table's 5 s case would also pass a wait of several seconds.
+TEST_F(HandshakeTest, AReplyWellPastTheSecondIsNoAnswer)
+{
+    testsupport::ScopedTimeScale realTime{1.0};
+    ConverterEmulator::Faults late;
+    late.ReplyDelayMs = 1750;
+    converter->SetFaults(late);
+
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(link->LogText, "\nTPS-BT" + SerialLine + NoAnswer);
+    EXPECT_FALSE(SocketOpen());
+}
+
 TEST_F(HandshakeTest, ADeviceThatNeverStopsSendingIsGivenUpForItsNextService)
 {
     testsupport::ScopedTimeScale roomy{0.6};  // its chatter must never look like 500 ms of quiet
