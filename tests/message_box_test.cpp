@@ -1,13 +1,15 @@
 // The message boxes as the program shows them: no wider than the main window, wide enough for their
-// whole title, with the whole of their text wrapped inside them (scrolling where it is taller than
-// the screen), readable, on the screen, centred on the window they open over, and on the screen
-// while the main window is not shown yet.
+// whole title, with the whole of their text wrapped inside them (scrolling beside its scroll bar
+// where it is taller than the screen, and following a finger there), readable, dark as the
+// program's design over its windows, on the screen with their whole buttons, centred on the window
+// they open over, and on the screen while the main window is not shown yet.
 #include "link/RXTX.h"
 #include "live/KveloLog.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSave.h"
 #include "settings/Table.h"
 #include "settings/UpdateThread.h"
+#include "shell/DesignKit.h"
 #include "shell/File.h"
 #include "shell/Language.h"
 #include "support/TestFiles.h"
@@ -18,6 +20,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -40,25 +43,45 @@ std::string Describe(const QRect& r)
     return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
 }
 
-// How far the most distinct pixel of the text lies from the box's background (the largest
-// difference in a colour channel, as the box is drawn): a text in the background's own shade
-// cannot be read.
-int TextContrast(QDialog* box, const QLabel* label)
+// The largest difference in a colour channel between two colours.
+int Distance(QColor a, QColor b)
 {
-    const QImage image = box->grab().toImage();
-    const QColor background = image.pixelColor(4, 4);  // inside the box's margin
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+// The colour that most pixels of an area show: what the rest is drawn on.
+QColor MostCommon(const QImage& image, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    QRgb most = 0;
+    int mostCount = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (const int count = ++counts[pixel]; count > mostCount) {
+                mostCount = count;
+                most = pixel;
+            }
+        }
+    return QColor::fromRgb(most);
+}
+
+// How far the most distinct pixel of the text lies from what is drawn right behind it (the colour
+// most of the text's own rectangle shows, as the box is drawn): a text in the shade of its
+// background cannot be read.
+int TextContrast(const QImage& image, QDialog* box, const QLabel* label)
+{
     const QRect text = label->visibleRegion().boundingRect().translated(label->mapTo(box, QPoint())) & image.rect();
+    const QColor background = MostCommon(image, text);
     int most = 0;
     for (int y = text.top(); y <= text.bottom(); ++y)
-        for (int x = text.left(); x <= text.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            most = std::max({most, std::abs(c.red() - background.red()), std::abs(c.green() - background.green()),
-                             std::abs(c.blue() - background.blue())});
-        }
+        for (int x = text.left(); x <= text.right(); ++x)
+            most = std::max(most, Distance(image.pixelColor(x, y), background));
     return most;
 }
 
-// What of the box would be cut off, hidden or unreadable.
+// What of the box would be cut off, hidden, unreadable, out of the program's look or out of a
+// finger's reach.
 QString Problem(QDialog* box)
 {
     const auto* label = box->findChild<QLabel*>(QStringLiteral("MessageText"));
@@ -71,15 +94,31 @@ QString Problem(QDialog* box)
     const QRect inside = box->rect();
     if (!buttons->isVisible() || !inside.contains(QRect(buttons->mapTo(box, QPoint()), buttons->size())))
         return QStringLiteral("the buttons lie outside the box");
-    // The text lies inside the box, or in a part of it that scrolls to each of its lines.
+    // Each button whole on the screen, and not cut by the row or the box that hold it.
+    for (const QPushButton* button : buttons->findChildren<QPushButton*>()) {
+        const QRect global(button->mapToGlobal(QPoint()), button->size());
+        if (!button->isVisible() || !screen.contains(global) || button->visibleRegion() != QRegion(button->rect()))
+            return QStringLiteral("the button %1 at %2 is not whole in sight on the screen %3 (%4 of it shows)")
+                .arg(button->text(), QString::fromStdString(Describe(global)), QString::fromStdString(Describe(screen)),
+                     QString::fromStdString(Describe(button->visibleRegion().boundingRect())));
+    }
+    // The text lies inside the box, or in a part of it that scrolls to each of its lines, beside
+    // its scroll bar.
+    QWidget* view = nullptr;
+    const QScrollBar* bar = nullptr;
     if (const auto* scroller = box->findChild<QScrollArea*>(); scroller && scroller->isVisible()) {
-        const QWidget* view = scroller->viewport();
+        view = scroller->viewport();
+        bar = scroller->verticalScrollBar();
         if (!inside.contains(QRect(view->mapTo(box, QPoint()), view->size())))
             return QStringLiteral("the text's view lies outside the box");
         if (!label->isVisible() || !scroller->isAncestorOf(label)) return QStringLiteral("the text is not in its view");
-        if (label->width() > view->width())
-            return QStringLiteral("the text is %1 px wide in a view of %2 px").arg(label->width()).arg(view->width());
-        const QScrollBar* bar = scroller->verticalScrollBar();
+        const int right = label->mapTo(scroller, QPoint(label->width(), 0)).x();
+        const int room = std::min(view->mapTo(scroller, QPoint(view->width(), 0)).x(),
+                                  bar->isVisible() ? bar->mapTo(scroller, QPoint()).x() : scroller->width());
+        if (right > room)
+            return QStringLiteral("the text reaches %1 px across its view, which shows %2 px beside the scroll bar")
+                .arg(right)
+                .arg(room);
         if (label->height() > view->height() + bar->maximum() || (bar->maximum() > 0 && !bar->isVisible()))
             return QStringLiteral("%1 px of text in a view of %2 px that scrolls by %3 px (bar %4)")
                 .arg(label->height())
@@ -97,8 +136,22 @@ QString Problem(QDialog* box)
         return QStringLiteral("the wrapped text needs %1 px of %2 px")
             .arg(label->heightForWidth(label->width()))
             .arg(label->height());
-    if (const int contrast = TextContrast(box, label); contrast <= 100)
-        return QStringLiteral("the text is %1 levels from the background").arg(contrast);
+    const QImage image = box->grab().toImage();
+    // Over a window, the program's dark box, as the design colours it.
+    const QColor fill = MostCommon(image, image.rect());
+    if (const QColor dark = QColor::fromRgba(shell::design::kHeader); box->parentWidget() && Distance(fill, dark) > 8)
+        return QStringLiteral("the box is %1, not the design's %2").arg(fill.name(), dark.name());
+    if (const int contrast = TextContrast(image, box, label); contrast <= 100)
+        return QStringLiteral("the text is %1 levels from the background behind it").arg(contrast);
+    // A text that scrolls follows a finger dragged up it a few pixels at a time.
+    if (bar && bar->isVisible()) {
+        const int top = label->mapTo(view, QPoint()).y();
+        const testsupport::Finger finger{view};
+        const QPoint start = view->rect().center();
+        if (const auto dragged = finger.DragUp({start, 30, 3}); !dragged)
+            return QStringLiteral("a finger dragged up the text: %1").arg(QString::fromStdString(dragged.message()));
+        if (label->mapTo(view, QPoint()).y() >= top) return QStringLiteral("the text stayed under the finger");
+    }
     return QString();
 }
 
@@ -142,8 +195,24 @@ TEST_F(MessageBoxes, EachBoxFitsTheMainWindowShowsAllItsTextAndIsCentredOnTheWin
 {
     CreateWindow();
     const QString path = LongPath();
-    // The longest texts of each kind, English and Russian, and a text taller than the screen.
+    // Texts made of the boxes' 15 px lines: short lines 80 px less high than the screen, which fit
+    // there by themselves but not with a box's buttons under them; and unbroken runs of letters
+    // of each width about the box's, a few pixels apart (so that some are as wide as a line less
+    // its scroll bar), above more lines than the screen holds.
+    const QFontMetrics lines(shell::design::PixelFont(15));
+    const auto shortLines = [&](int height) {
+        QStringList out;
+        while (int(out.size() + 1) * lines.lineSpacing() < height) out << QStringLiteral("Line %1").arg(out.size() + 1);
+        return out;
+    };
+    QStringList runs;
+    const QString letters(Form->width() * 3 / 4 / lines.horizontalAdvance(QChar(u'ж')), QChar(u'ж'));
+    for (QString run = letters; lines.horizontalAdvance(run) <= Form->width(); run += QLatin1Char('i')) runs << run;
+    // Those, a text far taller than the screen, and the longest texts of each kind, English and
+    // Russian.
     const QStringList texts = {
+        shortLines(ScreenArea().height() - 80).join(QLatin1Char('\n')),
+        (runs + shortLines(ScreenArea().height())).join(QLatin1Char('\n')),
         platform::CannotOpenText(Dir.path() + "/logs/" + QString(1600, QChar(u'ж')) + ".log", "File name too long"),
         TRXTX::LinkLostText,
         TRXTX::LinkLostReadingText,
