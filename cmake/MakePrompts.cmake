@@ -37,9 +37,10 @@ endforeach()
 
 # espeak-ng opens the sound output even when it writes to stdout, and the sound client it opens
 # (libpulse) makes itself a runtime folder and a link to it in the home folder, and a cookie when it
-# reaches a server. Pointed at an address where no server can be (below this file), it makes
-# nothing and plays nothing; the environment is this script's own and ends with it.
-set(ENV{PULSE_SERVER} "unix:${CMAKE_CURRENT_LIST_FILE}/no-sound-server")
+# reaches a server. Pointed at an address where no server can be (below /dev/null, which is no
+# folder; short enough for a socket's address wherever the checkout lies), it makes nothing and
+# plays nothing; the environment is this script's own and ends with it.
+set(ENV{PULSE_SERVER} "unix:/dev/null/no-sound-server")
 
 set(made 0)
 foreach(prompt IN LISTS prompts)

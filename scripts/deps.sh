@@ -22,8 +22,13 @@ TEST_PACKAGES=(
   dbus-daemon                                      # private bus for the BlueZ backend test
 )
 
+# A package is installed when its status ends in "installed", whatever is wanted of it: held
+# ("hold ok installed") or even marked for removal ("deinstall ok installed") it is still there;
+# "config-files", "half-installed" or "unpacked" are not. One line per architecture installed.
 installed() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+  local status
+  status=$(dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null) || return 1
+  grep -q ' installed$' <<<"$status"
 }
 
 # The sound test plays through a PulseAudio of its own with a null output. Where the sound server

@@ -1,61 +1,93 @@
 #!/usr/bin/env bash
-# On a machine whose sound server is PipeWire's PulseAudio service (pipewire-pulse), scripts/deps.sh
-# does not install PulseAudio beside it for the tests, and the sound test then skips playing and
-# says why; on any other machine deps.sh installs PulseAudio. deps.sh runs against stand-ins for
-# dpkg-query and apt-get that install nothing; the test program runs with a PATH that has a
-# stand-in pipewire-pulse and no pulseaudio.
-#   pipewire_machine_test.sh <scripts/deps.sh> <test program>
+# scripts/deps.sh takes a package as installed whatever is wanted of it (held, even marked for
+# removal), and on a machine whose sound server is PipeWire's PulseAudio service (pipewire-pulse)
+# it does not install PulseAudio beside it for the tests; the sound test then skips playing, and
+# after a ctest run scripts/skip-reasons.sh (which ./test.sh runs) says why. deps.sh runs against
+# stand-ins for dpkg-query and apt-get that install nothing; the test program runs with a PATH
+# that has a stand-in pipewire-pulse and no pulseaudio.
+#   pipewire_machine_test.sh <scripts folder> <test program> <ctest>
 set -euo pipefail
-deps=$1
+scripts=$1
 program=$2
+ctest=$3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-mkdir "$dir/bin" "$dir/pipewire"
+mkdir "$dir/bin" "$dir/pipewire" "$dir/ctest"
 
-# dpkg-query -W -f=... NAME: installed when NAME is listed in $STUB_INSTALLED.
-cat >"$dir/bin/dpkg-query" <<'EOF'
+# dpkg-query -W -f=... NAME: the status of NAME from $STUB_STATUS, whose lines read
+# "name want state" (the last line of a name counts; "*" stands for every name not listed).
+cat >"$dir/bin/dpkg-query" <<'STUB'
 #!/bin/sh
 for name; do :; done
-grep -qx "$name" "$STUB_INSTALLED" || exit 1
-printf 'install ok installed'
-EOF
-# apt-get: logs what it is asked, and an install lists the packages as installed.
-cat >"$dir/bin/apt-get" <<'EOF'
+exec awk -v n="$name" '$1 == n { named = $0 } $1 == "*" { other = $0 }
+  END { line = named != "" ? named : other; if (line == "") exit 1
+        split(line, field, " "); printf "%s ok %s\n", field[2], field[3] }' "$STUB_STATUS"
+STUB
+# apt-get: logs what it is asked; an install installs the packages that are not, as apt-get
+# does (a held package that is installed stays as it is).
+cat >"$dir/bin/apt-get" <<'STUB'
 #!/bin/sh
 echo "$*" >>"$STUB_LOG"
 [ "$1" = update ] && exit 0
 for arg; do
-  case $arg in -*|install) ;; *) echo "$arg" >>"$STUB_INSTALLED" ;; esac
+  case $arg in -*|install) ;; *)
+    dpkg-query -W -f='${Status}\n' "$arg" | grep -q ' installed$' || echo "$arg install installed" >>"$STUB_STATUS" ;;
+  esac
 done
-EOF
+STUB
 printf '#!/bin/sh\nexec "$@"\n' >"$dir/bin/sudo"
 printf '#!/bin/sh\nexit 1\n' >"$dir/pipewire/pipewire-pulse"
 chmod +x "$dir/bin/"* "$dir/pipewire/pipewire-pulse"
 
 failed=0
-# Runs deps.sh --tests with what is installed in $1; prints what it asked apt-get to install.
-asked() {
-  printf '%s' "$1" >"$dir/installed"
+# What dpkg-query reports (lines "name want state", split by ";"; "*" for every package not
+# named) | a package | whether deps.sh --tests asks apt-get to install it. Every run succeeds.
+cases=(
+  "* unknown not-installed                                      | pulseaudio | yes"
+  "* unknown not-installed; pipewire-pulse install installed    | pulseaudio | no"
+  "* unknown not-installed; pipewire-pulse hold installed       | pulseaudio | no"
+  "* unknown not-installed; pipewire-pulse deinstall installed  | pulseaudio | no"
+  "* unknown not-installed; pipewire-pulse deinstall config-files | pulseaudio | yes"
+  "* install installed; cmake hold installed                    | cmake      | no"
+  "* install installed; cmake deinstall installed               | cmake      | no"
+  "* install installed; cmake install half-installed            | cmake      | yes"
+  "* install installed; cmake install unpacked                  | cmake      | yes"
+  "* install installed; cmake deinstall config-files            | cmake      | yes"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r status package expected <<<"$case"
+  set -f  # the fields lose their padding, and "*" stays as it is
+  status=$(echo $status) package=$(echo $package) expected=$(echo $expected)
+  set +f
+  sed 's/ *; */\n/g' <<<"$status" >"$dir/status"
   : >"$dir/log"
-  STUB_INSTALLED="$dir/installed" STUB_LOG="$dir/log" PATH="$dir/bin:$PATH" "$deps" --tests >/dev/null
-  grep '^install ' "$dir/log" || true
-}
+  if ! output=$(STUB_STATUS="$dir/status" STUB_LOG="$dir/log" PATH="$dir/bin:$PATH" "$scripts/deps.sh" --tests 2>&1); then
+    echo "FAIL: with $status, deps.sh --tests fails:"
+    echo "$output"
+    failed=1
+  fi
+  asked=no
+  grep '^install ' "$dir/log" | grep -qw -- "$package" && asked=yes
+  if [ "$asked" != "$expected" ]; then
+    echo "FAIL: with $status, deps.sh --tests asks for $package: $asked, not $expected"
+    failed=1
+  fi
+done
 
-if asked $'pipewire-pulse\n' | grep -qw pulseaudio; then
-  echo "FAIL: deps.sh --tests installs pulseaudio beside pipewire-pulse"
-  failed=1
-fi
-if ! asked '' | grep -qw pulseaudio; then
-  echo "FAIL: deps.sh --tests does not install pulseaudio where pipewire-pulse is not installed"
-  failed=1
-fi
-
-output=$(PATH="$dir/pipewire" QT_QPA_PLATFORM=offscreen "$program" \
-  --gtest_filter=RealMediaPlayer.PlaysAGeneratedPromptToItsEnd 2>&1) || true
-if ! grep -q '^\[  SKIPPED \] RealMediaPlayer.PlaysAGeneratedPromptToItsEnd' <<<"$output" ||
-   ! grep -q 'pipewire-pulse' <<<"$output"; then
+# The sound test, run by ctest beside a stand-in pipewire-pulse and no pulseaudio, skips, and
+# skip-reasons.sh says why.
+test=RealMediaPlayer.PlaysAGeneratedPromptToItsEnd
+cat >"$dir/ctest/CTestTestfile.cmake" <<CTEST
+add_test($test "$program" "--gtest_filter=$test")
+set_tests_properties($test PROPERTIES ENVIRONMENT "PATH=$dir/pipewire;QT_QPA_PLATFORM=offscreen"
+                     SKIP_REGULAR_EXPRESSION "\\\\[  SKIPPED \\\\]")
+CTEST
+run=$("$ctest" --test-dir "$dir/ctest" 2>&1) || true
+reasons=$("$scripts/skip-reasons.sh" "$dir/ctest")
+if ! grep -q "Skipped" <<<"$run" || ! grep -q "^Skipped $test: .*pipewire-pulse" <<<"$reasons"; then
   echo "FAIL: without pulseaudio beside pipewire-pulse, the sound test does not skip saying why:"
-  echo "$output"
+  echo "$run"
+  echo "skip-reasons.sh: $reasons"
   failed=1
 fi
 exit $failed

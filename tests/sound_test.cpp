@@ -8,7 +8,9 @@
 #include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMediaDevices>
 #include <QProcess>
 #include <QStandardPaths>
@@ -17,10 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/un.h>
 
 namespace {
 
@@ -55,17 +60,48 @@ std::optional<std::string> NoPrivateSoundServer()
            "since both would then start at login). The test plays where PulseAudio can be installed, as on CI.";
 }
 
+// The longest path a unix socket's address holds (its path field less the closing NUL). PulseAudio
+// and its client both cut a longer one short, and meet at a socket left wherever the cut lands.
+constexpr qsizetype kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+
+// A folder of the sound server's own, for its socket, runtime files and home, made in the first of
+// `bases` where the socket's path fits a socket's address and removed when it goes; nullptr when
+// none will do, and `why` then says so.
+std::unique_ptr<QTemporaryDir> SoundServerFolder(const QStringList& bases, QString& why)
+{
+    why = QStringLiteral("No folder can hold the private sound server's socket: a unix socket's address holds a "
+                         "path of at most %1 bytes.")
+              .arg(kMaxSocketPath);
+    for (const QString& base : bases) {
+        const QString pattern = base + QStringLiteral("/tps-sound-XXXXXX");
+        const qsizetype length = QFile::encodeName(pattern + QStringLiteral("/native")).size();
+        if (length > kMaxSocketPath) {
+            why += QStringLiteral(" In %1 its path would have %2 bytes.").arg(base).arg(length);
+            continue;
+        }
+        auto dir = std::make_unique<QTemporaryDir>(pattern);
+        if (dir->isValid()) return dir;
+        why += QStringLiteral(" In %1 no folder could be made: %2.").arg(base, dir->errorString());
+    }
+    return nullptr;
+}
+
 // A PulseAudio of the test's own: its own runtime folder, socket and cookie, no session bus, a
-// null sink as its only output. Ended and waited for when the object goes, and ended by the
-// system should the test program die first.
+// null sink as its only output. Its folder is in the temporary folder, or in /tmp when the
+// temporary folder's path is too long for the socket's address. Ended and waited for when the
+// object goes, and ended by the system should the test program die first.
 class PrivateSoundServer {
 public:
-    PrivateSoundServer()
+    PrivateSoundServer() : dir_(SoundServerFolder({QDir::tempPath(), QStringLiteral("/tmp")}, log_))
     {
-        socket_ = dir_.filePath(QStringLiteral("native"));
+        if (!dir_) return;
+        // The leftover checks see that the folder goes, also when it is not in the temporary folder.
+        std::printf("The sound server's folder: %s\n", QFile::encodeName(dir_->path()).constData());
+        std::fflush(stdout);
+        socket_ = dir_->filePath(QStringLiteral("native"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
-        env.insert(QStringLiteral("HOME"), dir_.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_->path());
+        env.insert(QStringLiteral("HOME"), dir_->path());
         for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "PULSE_SERVER"})
             env.remove(QString::fromLatin1(name));
         server_.setProcessEnvironment(env);
@@ -92,6 +128,7 @@ public:
     // Waits until the server reports that it is up; false when it ended first or the deadline passed.
     bool WaitReady(int ms)
     {
+        if (!dir_) return false;
         if (!server_.waitForStarted(ms)) {
             log_ += QStringLiteral("pulseaudio did not start (%1): scripts/deps.sh --tests installs it\n")
                         .arg(server_.errorString());
@@ -109,14 +146,14 @@ public:
     QByteArray Address() const { return "unix:" + socket_.toLocal8Bit(); }
     // Where the test program's sound client keeps its cookie: the client makes one when it connects,
     // in the home folder unless told otherwise. The server lets anyone in, so no cookie is read.
-    QByteArray CookiePath() const { return QFile::encodeName(dir_.filePath(QStringLiteral("client-cookie"))); }
+    QByteArray CookiePath() const { return QFile::encodeName(dir_->filePath(QStringLiteral("client-cookie"))); }
     const QString& Log() const { return log_; }
 
 private:
-    QTemporaryDir dir_;
+    QString log_;
+    std::unique_ptr<QTemporaryDir> dir_;
     QString socket_;
     QProcess server_;
-    QString log_;
 };
 
 // The sound server of the whole test program, started by the first test that needs it. Qt's
@@ -187,14 +224,38 @@ TEST(RealMediaPlayer, PlaysAGeneratedPromptToItsEnd)
     EXPECT_GE(player.DurationMs(), 300);
 }
 
+// The sound server's folder is the first whose socket fits a socket's address, wherever the
+// folders the test would rather use lie; where none does, the test fails saying so.
+TEST(SoundServerFolder, IsTheFirstWhereTheSocketFitsOrNoneSayingWhy)
+{
+    // A folder whose path has 150 characters, where a folder can be made but its socket would not fit.
+    QTemporaryDir scratch(QStringLiteral("/tmp/tps-sound-test-XXXXXX"));
+    ASSERT_TRUE(scratch.isValid()) << scratch.errorString().toStdString();
+    const QString tooLong = scratch.filePath(QString(150 - scratch.path().size() - 1, QLatin1Char('l')));
+    ASSERT_TRUE(QDir().mkpath(tooLong));
+    QString why;
+    const auto folder = SoundServerFolder({tooLong, QStringLiteral("/tmp")}, why);
+    ASSERT_NE(folder, nullptr) << why.toStdString();
+    EXPECT_EQ(QFileInfo(folder->path()).absolutePath(), QStringLiteral("/tmp"));
+    EXPECT_LE(QFile::encodeName(folder->filePath(QStringLiteral("native"))).size(), kMaxSocketPath);
+
+    // Below /dev/null no folder can be made, not even by root.
+    EXPECT_EQ(SoundServerFolder({tooLong, QStringLiteral("/dev/null")}, why), nullptr);
+    for (const QString& part :
+         {QStringLiteral("at most 107 bytes"), tooLong + QStringLiteral(" its path would have 174"),
+          QStringLiteral("In /dev/null no folder could be made")})
+        EXPECT_TRUE(why.contains(part)) << why.toStdString();
+}
+
 // Without a sound server the player plays nothing, raises nothing and returns at once. Run in a
 // process of its own, because Qt looks for the sound server only once per process. That process
 // runs this test from its start and ends without unwinding, so it makes nothing that would have
-// to be removed: the address lies below the test program's own file, where no socket can be.
+// to be removed: the address lies below /dev/null, which is no folder, so no socket can be there,
+// and it fits a socket's address wherever the test program lies.
 TEST(RealMediaPlayerDeathTest, StaysSilentWithoutASoundServer)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const QByteArray address = "unix:" + QFile::encodeName(QCoreApplication::applicationFilePath()) + "/native";
+    const QByteArray address = "unix:/dev/null/native";
     EXPECT_EXIT(
         {
             qputenv("PULSE_SERVER", address);
