@@ -303,16 +303,28 @@ TEST_F(FileBrowser, AnOpenKeepsTheNameBoxButDropsANameOfAnotherKind)
     EXPECT_EQ(File_frm->FileNameEdit->text(), "a.log");
     EXPECT_EQ(Texts(File_frm->FilesListBox->selectedItems()), QStringList{"a.log"}) << "a listed name is highlighted";
 
-    // At an open's show, a name with an extension other than the request's goes; a name that is
-    // not listed stays, without a highlight.
+    // At an open's show, a name with the extension of another kind the browser serves goes (the
+    // case counts, as in the file names); any other name stays, highlighted where it is listed.
     const struct {
         const char* name;
         const char* ext;
         const char* kept;
         bool listed;
     } cases[] = {
-        {"a.log", "enc", "", false},          {"fw.enc", "enc", "fw.enc", true},   {"FileName", "enc", "FileName", false},
-        {"report.", "tab", "report.", false}, {"a.log.bak", "log", "", false},     {"a.LOG", "log", "", false},
+        {"a.log", "enc", "", false},
+        {"a.log", "tab", "", false},
+        {"s.tab", "log", "", false},
+        {"fw.enc", "log", "", false},
+        {"car.v2.tab", "log", "", false},
+        {"fw.enc", "enc", "fw.enc", true},
+        {"FileName", "enc", "FileName", false},
+        {"report.", "tab", "report.", false},
+        {"a.log.bak", "log", "a.log.bak", false},
+        {"a.LOG", "log", "a.LOG", false},
+        {"a.LOG", "tab", "a.LOG", false},
+        {"notes.txt", "log", "notes.txt", false},
+        {"run_1.5", "log", "run_1.5", false},
+        {"car.v2.log", "log", "car.v2.log", false},
         {"gone.log", "log", "gone.log", false},
     };
     for (const auto& c : cases) {
@@ -478,14 +490,19 @@ TEST_F(LongFileList, APressThatTurnsIntoADragChoosesNoRowHoweverLongItRested)
     }
 }
 
+// While it lives, taps follow each other soon enough for a double tap, however slow the machine.
+struct QuickTaps {
+    const int interval = QApplication::doubleClickInterval();
+    QuickTaps() { QApplication::setDoubleClickInterval(60000); }
+    ~QuickTaps() { QApplication::setDoubleClickInterval(interval); }
+};
+
 // Two taps on one spot, close enough in time to be a double tap however slow the machine.
 struct DoubleTap {
     const testsupport::Finger& finger;
-    const int interval = QApplication::doubleClickInterval();
-    ~DoubleTap() { QApplication::setDoubleClickInterval(interval); }
     void At(QPoint at) const
     {
-        QApplication::setDoubleClickInterval(60000);
+        const QuickTaps quick;
         for (int tap = 0; tap < 2; ++tap) {
             finger.Press(at);
             finger.Lift(at);
@@ -625,6 +642,54 @@ TEST_F(LongFileList, AFingerTapOnAFolderRowEntersIt)
     finger.Lift(at);
     EXPECT_EQ(File_frm->CurrentDir, root + "/many/older");
     EXPECT_EQ(File_frm->FileNameEdit->text(), "");
+}
+
+TEST_F(LongFileList, ADeleteKeepsTheListWhereItWas)
+{
+    // Each tap follows the one before soon enough for a double tap, however slow the machine:
+    // the rows the delete replaced end the double tap, and the next tap chooses its row.
+    const QuickTaps quick;
+    Dialogs.ConfirmAnswer = true;
+    QScrollBar* bar = list->verticalScrollBar();
+    const testsupport::Finger finger{list->viewport()};
+    const auto inView = [&](const char* name) {
+        const auto found = list->findItems(name, Qt::MatchExactly);
+        return found.size() == 1 && list->viewport()->rect().intersects(list->visualItemRect(found[0]));
+    };
+    const auto tapAndDelete = [&](const char* name) {
+        const auto found = list->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name;
+        const QPoint at = list->visualItemRect(found[0]).center();
+        finger.Press(at);
+        finger.Lift(at);
+        ASSERT_EQ(File_frm->FileNameEdit->text(), name);
+        File_frm->DeleteFile_btn->click();
+        ProcessEvents();
+        ASSERT_FALSE(QFile::exists(root + "/many/" + name));
+        ASSERT_EQ(Dialogs.Messages(), QStringList{"Delete/Удалить?"});
+        Dialogs.Clear();
+    };
+
+    // In the middle of the list: the list stays exactly where it was.
+    list->scrollToItem(list->findItems("run_30.log", Qt::MatchExactly)[0], QAbstractItemView::PositionAtCenter);
+    ProcessEvents();
+    const int middle = bar->value();
+    ASSERT_GT(middle, 0);
+    ASSERT_NO_FATAL_FAILURE(tapAndDelete("run_30.log"));
+    EXPECT_EQ(bar->value(), middle);
+    EXPECT_TRUE(inView("run_29.log"));
+    EXPECT_TRUE(inView("run_31.log"));
+
+    // At its end: the list's end stays in view, one row shorter.
+    list->scrollToBottom();
+    ProcessEvents();
+    const int end = bar->value();
+    ASSERT_NO_FATAL_FAILURE(tapAndDelete("run_55.log"));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(bar->value(), end - 50);
+    EXPECT_TRUE(inView("run_54.log"));
+    EXPECT_TRUE(inView("run_56.log"));
+    EXPECT_TRUE(inView("older"));
 }
 
 TEST_F(FileBrowser, EveryBoxTheBrowserCausesOpensOverTheBrowser)

@@ -83,6 +83,7 @@ private:
     bool moved_ = false;
     QPersistentModelIndex lastTapped_;
     bool firstTapPending_ = false;  // the last tap may be the first of a double tap
+    bool lastTapReplacedRows_ = false;  // the last tap entered a folder
     QElapsedTimer sinceLastTap_;
 };
 
@@ -96,8 +97,8 @@ public:
 
     // Save mode: the name box gets FileName + "." + extension. Shows the window.
     void ShowForSave(const QString& Extension);
-    // Open mode: the name box keeps its text, but for a name whose extension is another one.
-    // Shows the window.
+    // Open mode: the name box keeps its text, but for a name whose extension is that of another
+    // kind the browser serves ("tab", "log", "enc"). Shows the window.
     void ShowForOpen(const QString& Extension);
 
     void FormCreate(QObject* Sender);
@@ -108,7 +109,9 @@ public:
     void Cancel_btnClick(QObject* Sender);
     void Back_btnClick(QObject* Sender);
     void DeleteFile_btnClick(QObject* Sender);
-    void RefreshFileList();
+    // Lists the current folder: from its top (an open brings the file the name box names into
+    // view), or, with KeepPlace (after a delete), where the list was, as far as the new list reaches.
+    void RefreshFileList(bool KeepPlace = false);
     // Hides the window as if it had never been asked: no choice is sent and the main window's
     // work folder stays (the main window's close).
     void Dismiss();
