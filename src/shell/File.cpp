@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScroller>
+#include <QScrollerProperties>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -218,6 +219,11 @@ void TFileList::mousePressEvent(QMouseEvent* event)
 // the platform's double click).
 void TFileList::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
+void TFileList::NoteWhereTheFingerIs(QPoint at)
+{
+    if ((at - pressedAt_).manhattanLength() > QApplication::startDragDistance()) moved_ = true;
+}
+
 void TFileList::mouseMoveEvent(QMouseEvent* event)
 {
     if (!(event->buttons() & Qt::LeftButton)) {
@@ -226,20 +232,17 @@ void TFileList::mouseMoveEvent(QMouseEvent* event)
     }
     // The finger's move only scrolls (the scroller's part): no row follows it.
     event->accept();
-    if ((event->position().toPoint() - pressedAt_).manhattanLength() > QApplication::startDragDistance()) moved_ = true;
+    NoteWhereTheFingerIs(event->position().toPoint());
 }
 
 void TFileList::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
     if (event->button() != Qt::LeftButton) return;
-    const QPersistentModelIndex at(indexAt(event->position().toPoint()));
-    // The scroller that takes a press over for a drag lifts it far outside the list; a scroll
-    // still going on is no tap either.
-    const QScroller::State scroll =
-        QScroller::hasScroller(viewport()) ? QScroller::scroller(viewport())->state() : QScroller::Inactive;
-    const bool tap =
-        at.isValid() && at == pressed_ && !moved_ && (scroll == QScroller::Inactive || scroll == QScroller::Pressed);
+    // A drag never gets here: the scroller keeps the lift of a press it took over.
+    NoteWhereTheFingerIs(event->position().toPoint());
+    const QPersistentModelIndex at = pressed_;
+    const bool tap = at.isValid() && !moved_;
     pressed_ = QPersistentModelIndex();
     if (!tap) return;
     const bool soon = sinceLastTap_.isValid() && sinceLastTap_.elapsed() <= QApplication::doubleClickInterval();
@@ -353,6 +356,14 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
     listFont.setPointSize(16);
     FilesListBox->setFont(listFont);
     shell::ScrollByFinger(FilesListBox);
+    {
+        // The list takes a press at once, where the finger went down, and sees each move of it
+        // until a drag begins: a press selects nothing, so none needs holding back for a flick.
+        QScroller* scroller = QScroller::scroller(FilesListBox->viewport());
+        QScrollerProperties properties = scroller->scrollerProperties();
+        properties.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
+        scroller->setScrollerProperties(properties);
+    }
     column->addWidget(FilesListBox, 1);
 
     Buttons_rect = new shell::TRect(this);
