@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -41,6 +42,21 @@ struct PressesSeen : QObject {
         return false;
     }
 };
+
+// Moves a finger that is down from `from` to `to` as a real finger moves, a few pixels at a time
+// (steps of 2, 3 and 4 px in turn, a shorter last one), running `afterEach` after each step.
+void Crawl(const testsupport::Finger& finger, QPoint from, QPoint to, const std::function<void()>& afterEach = nullptr)
+{
+    static constexpr int kStepPx[] = {2, 3, 4};
+    const QPointF way = to - from;
+    const double length = std::hypot(way.x(), way.y());
+    double done = 0;
+    for (int step = 0; done < length; ++step) {
+        done = std::min(length, done + kStepPx[step % 3]);
+        finger.Move(from + (way * (done / length)).toPoint());
+        if (afterEach) afterEach();
+    }
+}
 
 struct Captured : TBusListener {
     QList<FileChosenMessage> messages;
@@ -303,16 +319,28 @@ TEST_F(FileBrowser, AnOpenKeepsTheNameBoxButDropsANameOfAnotherKind)
     EXPECT_EQ(File_frm->FileNameEdit->text(), "a.log");
     EXPECT_EQ(Texts(File_frm->FilesListBox->selectedItems()), QStringList{"a.log"}) << "a listed name is highlighted";
 
-    // At an open's show, a name with an extension other than the request's goes; a name that is
-    // not listed stays, without a highlight.
+    // At an open's show, a name with the extension of another kind the browser serves goes (the
+    // case counts, as in the file names); any other name stays, highlighted where it is listed.
     const struct {
         const char* name;
         const char* ext;
         const char* kept;
         bool listed;
     } cases[] = {
-        {"a.log", "enc", "", false},          {"fw.enc", "enc", "fw.enc", true},   {"FileName", "enc", "FileName", false},
-        {"report.", "tab", "report.", false}, {"a.log.bak", "log", "", false},     {"a.LOG", "log", "", false},
+        {"a.log", "enc", "", false},
+        {"a.log", "tab", "", false},
+        {"s.tab", "log", "", false},
+        {"fw.enc", "log", "", false},
+        {"car.v2.tab", "log", "", false},
+        {"fw.enc", "enc", "fw.enc", true},
+        {"FileName", "enc", "FileName", false},
+        {"report.", "tab", "report.", false},
+        {"a.log.bak", "log", "a.log.bak", false},
+        {"a.LOG", "log", "a.LOG", false},
+        {"a.LOG", "tab", "a.LOG", false},
+        {"notes.txt", "log", "notes.txt", false},
+        {"run_1.5", "log", "run_1.5", false},
+        {"car.v2.log", "log", "car.v2.log", false},
         {"gone.log", "log", "gone.log", false},
     };
     for (const auto& c : cases) {
@@ -426,10 +454,24 @@ TEST_F(LongFileList, AFingerDragScrollsTheListAndATapNamesItsRow)
     EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{tapped});
     EXPECT_EQ(bar->value(), value) << "a tap scrolls nothing";
 
+    // A tap on a row cut by the list's lower or upper edge chooses it where it is.
+    bar->setValue(bar->value() - bar->value() % 50 + 25);
+    const int cutAt = bar->value();
+    for (const int y : {list->viewport()->height() - 3, 2}) {
+        QListWidgetItem* cut = list->itemAt(at.x(), y);
+        ASSERT_NE(cut, nullptr) << y;
+        ASSERT_FALSE(list->viewport()->rect().contains(list->visualItemRect(cut))) << y << ": a row cut by the edge";
+        finger.Press({at.x(), y});
+        finger.Lift({at.x(), y});
+        EXPECT_EQ(File_frm->FileNameEdit->text(), cut->text()) << y;
+        EXPECT_EQ(bar->value(), cutAt) << y << ": a tap on a cut row scrolls nothing";
+    }
+
     // The keys move the highlight and the name with it; a name typed over it takes the highlight away.
+    const int current = list->currentRow();
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QCoreApplication::sendEvent(list, &down);
-    EXPECT_EQ(File_frm->FileNameEdit->text(), list->item(list->row(tapped) + 1)->text());
+    EXPECT_EQ(File_frm->FileNameEdit->text(), list->item(current + 1)->text());
     EXPECT_TRUE(Agree());
     File_frm->FileNameEdit->setText("run_0");
     EXPECT_TRUE(list->selectedItems().isEmpty());
@@ -478,15 +520,22 @@ TEST_F(LongFileList, APressThatTurnsIntoADragChoosesNoRowHoweverLongItRested)
     }
 }
 
-// Two taps on one spot, close enough in time to be a double tap however slow the machine.
+// While it lives, taps follow each other soon enough for a double tap, however slow the machine.
+struct QuickTaps {
+    const int interval = QApplication::doubleClickInterval();
+    QuickTaps() { QApplication::setDoubleClickInterval(60000); }
+    ~QuickTaps() { QApplication::setDoubleClickInterval(interval); }
+};
+
+// Two taps close enough in time to be a double tap however slow the machine.
 struct DoubleTap {
     const testsupport::Finger& finger;
-    const int interval = QApplication::doubleClickInterval();
-    ~DoubleTap() { QApplication::setDoubleClickInterval(interval); }
-    void At(QPoint at) const
+    void At(QPoint at) const { On(at, at); }
+    // The first tap at `first`, the second at `second`.
+    void On(QPoint first, QPoint second) const
     {
-        QApplication::setDoubleClickInterval(60000);
-        for (int tap = 0; tap < 2; ++tap) {
+        const QuickTaps quick;
+        for (const QPoint at : {first, second}) {
             finger.Press(at);
             finger.Lift(at);
         }
@@ -496,6 +545,12 @@ struct DoubleTap {
 TEST_F(LongFileList, ADoubleTapOnAFileRowOpensIt)
 {
     const testsupport::Finger finger{list->viewport()};
+    // Two quick taps on two files are no double tap: the second names its file.
+    DoubleTap{finger}.On(RowCentre(1), RowCentre(4));
+    EXPECT_TRUE(captured.messages.isEmpty());
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "run_05.log");
+    EXPECT_TRUE(File_frm->isVisible());
+
     DoubleTap{finger}.At(RowCentre(2));
     ASSERT_EQ(captured.messages.size(), 1);
     EXPECT_EQ(captured.messages[0].FileName, root + "/many/run_03.log");
@@ -622,9 +677,177 @@ TEST_F(LongFileList, AFingerTapOnAFolderRowEntersIt)
     finger.Press(at);
     ASSERT_TRUE(PumpUntil([&] { return reached.count > 0; }, 5000));
     EXPECT_EQ(Texts(list->selectedItems()), QStringList{"run_01.log"}) << "the named file keeps the highlight";
+    // The tap makes the folder row current, which clears the selection: the named file gets its
+    // highlight back at once, for as long as the box names it.
+    QStringList highlights;
+    const auto watch = QObject::connect(list, &QListWidget::itemSelectionChanged, [&] {
+        if (File_frm->FileNameEdit->text() == "run_01.log") highlights << Texts(list->selectedItems()).join('|');
+    });
     finger.Lift(at);
+    QObject::disconnect(watch);
     EXPECT_EQ(File_frm->CurrentDir, root + "/many/older");
     EXPECT_EQ(File_frm->FileNameEdit->text(), "");
+    ASSERT_FALSE(highlights.isEmpty());
+    for (const QString& highlighted : highlights) EXPECT_EQ(highlighted, "run_01.log");
+
+    // The keys that move the current row from the last file onto a folder row leave the highlight too.
+    File_frm->Back_btn->click();
+    File_frm->FileNameEdit->setText("run_60.log");
+    File_frm->activateWindow();
+    list->setFocus();
+    ProcessEvents();
+    ASSERT_EQ(list->currentItem()->text(), "run_60.log");
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &down);
+    ASSERT_EQ(list->currentItem()->text(), "older");
+    EXPECT_EQ(Texts(list->selectedItems()), QStringList{"run_60.log"});
+    EXPECT_EQ(File_frm->FileNameEdit->text(), "run_60.log");
+}
+
+TEST_F(LongFileList, AFingerThatDragsInSmallStepsChoosesNothingAndTheNextTapsChoose)
+{
+    const testsupport::Finger finger{list->viewport()};
+    const PressesSeen reached{list->viewport()};
+    QScrollBar* bar = list->verticalScrollBar();
+    QScroller* scroller = QScroller::scroller(list->viewport());
+    const QPoint centre = list->viewport()->rect().center();
+    for (const bool rest : {true, false}) {
+        SCOPED_TRACE(rest ? "rested first" : "moved at once");
+        const QString name = File_frm->FileNameEdit->text();
+        const QList<QListWidgetItem*> highlighted = list->selectedItems();
+        const int before = bar->value();
+        const int pressed = reached.count;
+        const QPoint start = centre + QPoint(0, 150);
+        finger.Press(start);
+        if (rest) {
+            ASSERT_TRUE(PumpUntil([&] { return reached.count > pressed; }, 5000));
+        }
+        Crawl(finger, start, start - QPoint(0, 300), [&] {
+            ASSERT_EQ(list->selectedItems(), highlighted);
+            ASSERT_EQ(File_frm->FileNameEdit->text(), name);
+        });
+        ASSERT_TRUE(PumpUntil([&] { return bar->value() > before; }, 5000)) << "the list follows the finger";
+        finger.Lift(start - QPoint(0, 300));
+        ASSERT_TRUE(PumpUntil([&] { return scroller->state() == QScroller::Inactive; }, 10000));
+        EXPECT_EQ(list->selectedItems(), highlighted);
+        EXPECT_EQ(File_frm->FileNameEdit->text(), name);
+
+        // The next taps choose their rows.
+        for (const QPoint at : {centre, centre + QPoint(0, 100)}) {
+            QListWidgetItem* row = list->itemAt(at);
+            ASSERT_NE(row, nullptr);
+            finger.Press(at);
+            finger.Lift(at);
+            EXPECT_EQ(File_frm->FileNameEdit->text(), row->text());
+            EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{row});
+        }
+    }
+}
+
+// A tap chooses the row the finger went down on when the finger lifts without having moved: it
+// never went further than the platform's drag distance from where it went down, however it
+// wobbled meanwhile, and it was lifted within that distance too.
+TEST_F(LongFileList, ATapChoosesItsRowUnlessTheFingerMovedPastTheDragDistance)
+{
+    const int d = QApplication::startDragDistance();
+    const testsupport::Finger finger{list->viewport()};
+    const PressesSeen reached{list->viewport()};
+    const struct {
+        const char* what;
+        bool fromEdge;  // pressed a pixel above the row's lower edge, else on its middle
+        QList<QPoint> path;  // where the finger moves in turn, from where it went down
+        QPoint lift;  // where it lifts, from where it went down
+        bool chosen;
+    } cases[] = {
+        {"held still", false, {}, {0, 0}, true},
+        {"a 1 px wobble", false, {{1, 0}}, {1, 0}, true},
+        {"a 3 px wobble to and fro", false, {{0, 1}, {1, 3}, {-2, 1}, {0, 2}}, {0, 2}, true},
+        {"a 3 px wobble across the row's lower edge", true, {{0, 1}, {0, 3}}, {0, 3}, true},
+        {"as far as the drag distance", false, {{0, d}}, {0, d}, true},
+        {"as far as the drag distance, askew, and back", false, {{d / 2, -(d - d / 2)}, {0, 0}}, {0, 0}, true},
+        {"past the drag distance, lifted there", false, {{0, d + 5}}, {0, d + 5}, false},
+        {"past the drag distance and back", false, {{0, -(d + 5)}, {0, 0}}, {0, 0}, false},
+        {"sideways past the drag distance and back", false, {{3 * d, 0}, {0, 0}}, {0, 0}, false},
+        {"lifted past the drag distance, no move told before", false, {}, {0, d + 5}, false},
+    };
+    // Each case on a row of its own: two taps on one row would be a double tap.
+    int row = 0;
+    for (const bool rest : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (rest ? ", rested first" : ", moved at once"));
+            ++row;
+            list->scrollToItem(list->item(row - 1), QAbstractItemView::PositionAtTop);
+            const QRect rect = list->visualItemRect(list->item(row));
+            const QPoint start = c.fromEdge ? QPoint(rect.center().x(), rect.bottom()) : rect.center();
+            File_frm->FileNameEdit->setText("none.log");
+            const int pressed = reached.count;
+            finger.Press(start);
+            if (rest) {
+                ASSERT_TRUE(PumpUntil([&] { return reached.count > pressed; }, 5000));
+            }
+            QPoint at = start;
+            for (const QPoint& to : c.path) {
+                Crawl(finger, at, start + to);
+                at = start + to;
+            }
+            finger.Lift(start + c.lift);
+            if (c.chosen) {
+                EXPECT_EQ(File_frm->FileNameEdit->text(), list->item(row)->text());
+                EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(row)});
+            } else {
+                EXPECT_EQ(File_frm->FileNameEdit->text(), "none.log");
+                EXPECT_TRUE(list->selectedItems().isEmpty());
+            }
+        }
+    }
+}
+
+TEST_F(LongFileList, ADeleteKeepsTheListWhereItWas)
+{
+    // Each tap follows the one before soon enough for a double tap, however slow the machine:
+    // the rows the delete replaced end the double tap, and the next tap chooses its row.
+    const QuickTaps quick;
+    Dialogs.ConfirmAnswer = true;
+    QScrollBar* bar = list->verticalScrollBar();
+    const testsupport::Finger finger{list->viewport()};
+    const auto inView = [&](const char* name) {
+        const auto found = list->findItems(name, Qt::MatchExactly);
+        return found.size() == 1 && list->viewport()->rect().intersects(list->visualItemRect(found[0]));
+    };
+    const auto tapAndDelete = [&](const char* name) {
+        const auto found = list->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name;
+        const QPoint at = list->visualItemRect(found[0]).center();
+        finger.Press(at);
+        finger.Lift(at);
+        ASSERT_EQ(File_frm->FileNameEdit->text(), name);
+        File_frm->DeleteFile_btn->click();
+        ProcessEvents();
+        ASSERT_FALSE(QFile::exists(root + "/many/" + name));
+        ASSERT_EQ(Dialogs.Messages(), QStringList{"Delete/Удалить?"});
+        Dialogs.Clear();
+    };
+
+    // In the middle of the list: the list stays exactly where it was.
+    list->scrollToItem(list->findItems("run_30.log", Qt::MatchExactly)[0], QAbstractItemView::PositionAtCenter);
+    ProcessEvents();
+    const int middle = bar->value();
+    ASSERT_GT(middle, 0);
+    ASSERT_NO_FATAL_FAILURE(tapAndDelete("run_30.log"));
+    EXPECT_EQ(bar->value(), middle);
+    EXPECT_TRUE(inView("run_29.log"));
+    EXPECT_TRUE(inView("run_31.log"));
+
+    // At its end: the list's end stays in view, one row shorter.
+    list->scrollToBottom();
+    ProcessEvents();
+    const int end = bar->value();
+    ASSERT_NO_FATAL_FAILURE(tapAndDelete("run_55.log"));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(bar->value(), end - 50);
+    EXPECT_TRUE(inView("run_54.log"));
+    EXPECT_TRUE(inView("run_56.log"));
+    EXPECT_TRUE(inView("older"));
 }
 
 TEST_F(FileBrowser, EveryBoxTheBrowserCausesOpensOverTheBrowser)

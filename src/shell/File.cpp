@@ -18,7 +18,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScroller>
+#include <QScrollerProperties>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -31,6 +33,8 @@
 namespace {
 
 constexpr int kIsFolderRole = Qt::UserRole + 1;
+// The extensions of the kinds of file the browser serves: settings files, data logs, firmware images.
+const QStringList kFileKinds = {QStringLiteral("tab"), QStringLiteral("log"), QStringLiteral("enc")};
 // Both pictures of a row and the room kept for them where a row has none.
 constexpr int kIconSize = 40;
 
@@ -215,6 +219,11 @@ void TFileList::mousePressEvent(QMouseEvent* event)
 // the platform's double click).
 void TFileList::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
+void TFileList::NoteWhereTheFingerIs(QPoint at)
+{
+    if ((at - pressedAt_).manhattanLength() > QApplication::startDragDistance()) moved_ = true;
+}
+
 void TFileList::mouseMoveEvent(QMouseEvent* event)
 {
     if (!(event->buttons() & Qt::LeftButton)) {
@@ -223,26 +232,23 @@ void TFileList::mouseMoveEvent(QMouseEvent* event)
     }
     // The finger's move only scrolls (the scroller's part): no row follows it.
     event->accept();
-    if ((event->position().toPoint() - pressedAt_).manhattanLength() > QApplication::startDragDistance()) moved_ = true;
+    NoteWhereTheFingerIs(event->position().toPoint());
 }
 
 void TFileList::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
     if (event->button() != Qt::LeftButton) return;
-    const QPersistentModelIndex at(indexAt(event->position().toPoint()));
-    // The scroller that takes a press over for a drag lifts it far outside the list; a scroll
-    // still going on is no tap either.
-    const QScroller::State scroll =
-        QScroller::hasScroller(viewport()) ? QScroller::scroller(viewport())->state() : QScroller::Inactive;
-    const bool tap =
-        at.isValid() && at == pressed_ && !moved_ && (scroll == QScroller::Inactive || scroll == QScroller::Pressed);
+    // A drag never gets here: the scroller keeps the lift of a press it took over.
+    NoteWhereTheFingerIs(event->position().toPoint());
+    const QPersistentModelIndex at = pressed_;
+    const bool tap = at.isValid() && !moved_;
     pressed_ = QPersistentModelIndex();
     if (!tap) return;
     const bool soon = sinceLastTap_.isValid() && sinceLastTap_.elapsed() <= QApplication::doubleClickInterval();
     // A double tap whose first tap replaced the rows (a folder entered, as a mouse's double click
     // on a folder does): its second tap lands on a row the user never saw, and chooses nothing.
-    if (soon && firstTapPending_ && !lastTapped_.isValid()) {
+    if (soon && firstTapPending_ && lastTapReplacedRows_) {
         firstTapPending_ = false;
         return;
     }
@@ -256,6 +262,8 @@ void TFileList::mouseReleaseEvent(QMouseEvent* event)
     setAutoScroll(autoScrolls);
     emit RowTapped(itemFromIndex(at));
     // The tap may have replaced the rows (a folder entered): a row gone takes its double tap along.
+    // Rows replaced otherwise (a delete, Back, a show) only end the double tap that was pending.
+    lastTapReplacedRows_ = !at.isValid();
     if (second && at.isValid()) emit RowDoubleTapped(itemFromIndex(at));
 }
 
@@ -348,6 +356,14 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
     listFont.setPointSize(16);
     FilesListBox->setFont(listFont);
     shell::ScrollByFinger(FilesListBox);
+    {
+        // The list takes a press at once, where the finger went down, and sees each move of it
+        // until a drag begins: a press selects nothing, so none needs holding back for a flick.
+        QScroller* scroller = QScroller::scroller(FilesListBox->viewport());
+        QScrollerProperties properties = scroller->scrollerProperties();
+        properties.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
+        scroller->setScrollerProperties(properties);
+    }
     column->addWidget(FilesListBox, 1);
 
     Buttons_rect = new shell::TRect(this);
@@ -403,11 +419,13 @@ void TFile_frm::ShowForSave(const QString& Extension)
 
 void TFile_frm::ShowForOpen(const QString& Extension)
 {
-    // A name of another kind is not offered ("parent.log" to a firmware open); a name without
-    // an extension is.
+    // A name of another kind that the browser serves is not offered ("parent.log" to a firmware
+    // open); any other name is ("notes.txt", "run_1.5", "a.LOG": the case counts, as in the
+    // file names).
     const QString name = FileNameEdit->text();
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0 && dot + 1 < name.size() && name.mid(dot + 1) != Extension) FileNameEdit->clear();
+    const QString extension = dot >= 0 ? name.mid(dot + 1) : QString();
+    if (extension != Extension && kFileKinds.contains(extension)) FileNameEdit->clear();
     ShowRequest(Extension, false);
 }
 
@@ -450,8 +468,9 @@ void TFile_frm::FormShow(QObject*)
     RefreshFileList();
 }
 
-void TFile_frm::RefreshFileList()
+void TFile_frm::RefreshFileList(bool KeepPlace)
 {
+    const int place = FilesListBox->verticalScrollBar()->value();
     Path_txt->setText(CurrentDir);
     // A folder that cannot be listed shows no rows: those of the folder before it would be
     // taken for its own.
@@ -494,10 +513,15 @@ void TFile_frm::RefreshFileList()
     for (const QString& path : Dirs) addItem(path, folderIcon, true);
     FilesListBox->setUpdatesEnabled(true);
     SelectNamedFile();
-    // Every listing starts at its top; an open shows the file that the name box names instead.
-    QListWidgetItem* named = SaveMode ? nullptr : NamedFileItem();
-    if (named) FilesListBox->scrollToItem(named);
-    else FilesListBox->scrollToTop();
+    if (KeepPlace) {
+        // Held to the new rows' end once they are laid out.
+        FilesListBox->verticalScrollBar()->setValue(place);
+    } else if (QListWidgetItem* named = SaveMode ? nullptr : NamedFileItem()) {
+        // An open shows the file that the name box names; every other listing starts at its top.
+        FilesListBox->scrollToItem(named);
+    } else {
+        FilesListBox->scrollToTop();
+    }
     if (!listable)
         throw std::runtime_error(
             QStringLiteral("Cannot open folder %1\n\nНе удаётся открыть папку %1").arg(CurrentDir).toStdString());
@@ -630,7 +654,7 @@ void TFile_frm::DeleteFile_btnClick(QObject*)
     } catch (...) {
         platform::ShowMessage(platform::ExceptionMessage(std::current_exception()));
     }
-    RefreshFileList();
+    RefreshFileList(true);
 }
 
 void ApplyFileWindowTexts(int Code)

@@ -56,12 +56,14 @@ private:
 };
 
 // The browser's list, for a finger: a drag scrolls it and a tap chooses a row. A press selects
-// nothing: the row is chosen when the finger lifts on the row it went down on without having
-// moved, however long it rested first, and a press that turns into a drag chooses nothing. A tap
-// makes its row current (selecting it when it can be selected), without scrolling the list, and
-// then reports it; a second tap on the same row soon after is a double tap, and a second tap soon
-// after one that replaced the rows (a folder entered) chooses nothing. The keys move the current
-// row and its selection as in any list.
+// nothing: the row the finger went down on is chosen when the finger lifts without having moved,
+// however long it rested first, and a press that turns into a drag chooses nothing. The finger
+// has moved once it went further than the platform's drag distance from where it went down (a
+// wobble within it, even across a row's edge, is still a tap). A tap makes its row current
+// (selecting it when it can be selected), without scrolling the list, and then reports it; a
+// second tap on the same row soon after is a double tap, and a second tap soon after one that
+// replaced the rows (a folder entered) chooses nothing. The keys move the current row and its
+// selection as in any list.
 class TFileList : public QListWidget {
     Q_OBJECT
 public:
@@ -78,11 +80,15 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Marks the finger as moved when it is further than the drag distance from where it went down.
+    void NoteWhereTheFingerIs(QPoint at);
+
     QPersistentModelIndex pressed_;
     QPoint pressedAt_;
     bool moved_ = false;
     QPersistentModelIndex lastTapped_;
     bool firstTapPending_ = false;  // the last tap may be the first of a double tap
+    bool lastTapReplacedRows_ = false;  // the last tap entered a folder
     QElapsedTimer sinceLastTap_;
 };
 
@@ -96,8 +102,8 @@ public:
 
     // Save mode: the name box gets FileName + "." + extension. Shows the window.
     void ShowForSave(const QString& Extension);
-    // Open mode: the name box keeps its text, but for a name whose extension is another one.
-    // Shows the window.
+    // Open mode: the name box keeps its text, but for a name whose extension is that of another
+    // kind the browser serves ("tab", "log", "enc"). Shows the window.
     void ShowForOpen(const QString& Extension);
 
     void FormCreate(QObject* Sender);
@@ -108,7 +114,9 @@ public:
     void Cancel_btnClick(QObject* Sender);
     void Back_btnClick(QObject* Sender);
     void DeleteFile_btnClick(QObject* Sender);
-    void RefreshFileList();
+    // Lists the current folder: from its top (an open brings the file the name box names into
+    // view), or, with KeepPlace (after a delete), where the list was, as far as the new list reaches.
+    void RefreshFileList(bool KeepPlace = false);
     // Hides the window as if it had never been asked: no choice is sent and the main window's
     // work folder stays (the main window's close).
     void Dismiss();
