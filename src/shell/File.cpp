@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScroller>
-#include <QScrollerProperties>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -355,15 +354,9 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
     QFont listFont(QStringLiteral("Roboto"));
     listFont.setPointSize(16);
     FilesListBox->setFont(listFont);
-    shell::ScrollByFinger(FilesListBox);
-    {
-        // The list takes a press at once, where the finger went down, and sees each move of it
-        // until a drag begins: a press selects nothing, so none needs holding back for a flick.
-        QScroller* scroller = QScroller::scroller(FilesListBox->viewport());
-        QScrollerProperties properties = scroller->scrollerProperties();
-        properties.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
-        scroller->setScrollerProperties(properties);
-    }
+    // A press selects nothing in the list, so none is held back: the list sees where the finger
+    // went down and each move of it until a drag begins.
+    shell::ScrollByFinger(FilesListBox, shell::FingerPress::AtOnce);
     column->addWidget(FilesListBox, 1);
 
     Buttons_rect = new shell::TRect(this);

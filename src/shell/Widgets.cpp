@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QScroller>
+#include <QScrollerProperties>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -60,13 +61,19 @@ static bool TapEnds(QWidget* w, QMouseEvent* e, bool& pressed)
 
 void SetHitTest(QWidget* w, bool takesInput) { w->setAttribute(Qt::WA_TransparentForMouseEvents, !takesInput); }
 
-void ScrollByFinger(QAbstractScrollArea* area)
+void ScrollByFinger(QAbstractScrollArea* area, FingerPress press)
 {
     if (auto* view = qobject_cast<QAbstractItemView*>(area)) {
         view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     }
     QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
+    if (press == FingerPress::AtOnce) {
+        QScroller* scroller = QScroller::scroller(area->viewport());
+        QScrollerProperties properties = scroller->scrollerProperties();
+        properties.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
+        scroller->setScrollerProperties(properties);
+    }
 }
 
 // ---- TRect -----------------------------------------------------------------------------

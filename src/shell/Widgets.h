@@ -29,11 +29,19 @@ double Opacity(const QWidget* w);
 void SetOpacity(QWidget* w, double opacity);
 // A component that takes no pointer input lets taps through to what lies below.
 void SetHitTest(QWidget* w, bool takesInput);
+// How a press reaches what lies under the finger in an area that scrolls by finger.
+enum class FingerPress {
+    // It waits a moment: a drag started in that time only scrolls, a tap still reaches its
+    // target. For contents that act on a press (a cell selected as the finger goes down).
+    Delayed,
+    // It goes through at once, and so does each move until a drag begins. For contents that act
+    // only on a lift without a move: they see where the finger went down and how far it went.
+    AtOnce,
+};
 // A finger drawn over the area scrolls it and flicks on (a touch screen's finger reaches the
-// program as the left mouse button). The press waits a moment before it reaches what lies under
-// it: a drag started in that time only scrolls, a tap still reaches its target. An item view
-// scrolls by pixels, so that its rows follow the finger.
-void ScrollByFinger(QAbstractScrollArea* area);
+// program as the left mouse button). An item view scrolls by pixels, so that its rows follow the
+// finger.
+void ScrollByFinger(QAbstractScrollArea* area, FingerPress press = FingerPress::Delayed);
 
 // Tag and a tap signal, shared by the component kinds below.
 class Component {
