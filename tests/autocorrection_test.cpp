@@ -8,7 +8,6 @@
 
 #include <QAbstractButton>
 #include <QDial>
-#include <QLocale>
 #include <algorithm>
 
 namespace {
@@ -20,13 +19,7 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        QLocale::setDefault(QLocale::c());
         CreateWindow();
-    }
-    void TearDown() override
-    {
-        WindowFixture::TearDown();
-        QLocale::setDefault(QLocale());
     }
     // Runs an animation to its end on the fake clock.
     void Play(int ms)

@@ -86,9 +86,14 @@ TEST_F(Dispatch, LiveValuesDriveTheMetersInEitherDecimalSeparator)
         {800, 640, 1023, 256, "80", "3.12V", "5V", "5V", false, 0xFFEE4040},     // at WOT
         {0, -1, -5, 1, "0", "0V", "-0.02V", "0.02V", true, 0},
     };
-    for (const char* name : {"C", "de_DE"}) {
+    // The locale the program runs in and the decimal separator it shows there: a point in C (the
+    // tests' own) and English, a comma in Russian (the locale of many of its users) and German.
+    const struct {
+        const char* name;
+        bool comma;
+    } locales[] = {{"C", false}, {"en_US", false}, {"ru_RU", true}, {"de_DE", true}};
+    for (const auto& [name, comma] : locales) {
         QLocale::setDefault(QLocale(QString::fromLatin1(name)));
-        const bool comma = QString::fromLatin1(name) != "C";
         for (const LiveCase& k : cases) {
             LiveValuesMessage m;
             m.Raw[1] = k.tps;

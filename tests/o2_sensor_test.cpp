@@ -7,15 +7,9 @@
 
 namespace {
 
-// The texts follow the locale's decimal separator: pinned to a point here.
-class O2Sensor : public ::testing::Test {
-protected:
-    void SetUp() override { QLocale::setDefault(QLocale::c()); }
-    void TearDown() override { QLocale::setDefault(previous_); }
-
-private:
-    QLocale previous_;
-};
+// The texts follow the locale's decimal separator: a point in the C locale, in which the test
+// program starts each test.
+class O2Sensor : public ::testing::Test {};
 
 TEST_F(O2Sensor, ReadingsBecomeTheValuesOfEachSensorType)
 {

@@ -45,7 +45,6 @@ protected:
     {
         WindowFixture::SetUp();
         platform::testing::SetTimeScale(0.2);
-        QLocale::setDefault(QLocale::c());
         TBTMethod::ClearReceiveStore();
         Converter = World.AddConverter(ConverterAddress, QStringLiteral("TPS-BT"));
         Converter->SetSettings(ToEmulator(StoredWords));
@@ -58,7 +57,6 @@ protected:
         // Nothing may still run against the window that goes away.
         testsupport::PumpUntil([&] { return !Form->SettingsTable->LinkJobRunning(); });
         TearDownWithLink();
-        QLocale::setDefault(SavedLocale);
     }
 
     // The handshake, then the link flags and the model's link as BusConnected sets them, without
@@ -158,7 +156,6 @@ protected:
 
     Words& W() { return Form->SettingsTable->Settings; }
 
-    QLocale SavedLocale;
     testsupport::SimulatedBluetooth World;
     std::shared_ptr<ConverterEmulator> Converter;
     std::mutex ToastMutex;

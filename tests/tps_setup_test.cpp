@@ -32,7 +32,6 @@ protected:
     {
         WindowFixture::SetUp();
         platform::testing::SetTimeScale(0.3);
-        QLocale::setDefault(QLocale::c());
         TBTMethod::ClearReceiveStore();
         Converter = World.AddConverter(ConverterAddress, QStringLiteral("TPS-BT"));
         Converter->SetSettings(StoredWords);
@@ -41,11 +40,7 @@ protected:
         Dialogs.Clear();
     }
 
-    void TearDown() override
-    {
-        TearDownWithLink();
-        QLocale::setDefault(QLocale());
-    }
+    void TearDown() override { TearDownWithLink(); }
 
     void MTabControlToDashboard() { Form->MTabControl->SetTabIndex(3); }
 

@@ -1,11 +1,25 @@
-// The test programs' entry: an offscreen application object for the window and hand-over tests.
+// The test programs' entry: an offscreen application object for the window and hand-over tests,
+// and each test started in the C locale.
 #include "platform/Application.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
+
+namespace {
+
+// The program shows numbers with the decimal separator of the locale (the machine's, from LANG
+// and LC_*): "2,5V" under Russian, "2.5V" under English. The tests compare shown numbers with a
+// point, so each test starts in the C locale whatever the machine's is; a test of the separator
+// chooses its locale itself, and the next test starts in C again.
+class CLocaleForEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { QLocale::setDefault(QLocale::c()); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -20,5 +34,6 @@ int main(int argc, char** argv)
     }
     platform::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CLocaleForEachTest);
     return RUN_ALL_TESTS();
 }
