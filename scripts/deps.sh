@@ -50,17 +50,37 @@ for p in "${PACKAGES[@]}"; do
   installed "$p" || missing+=("$p")
 done
 
+# Says why the missing packages cannot be installed from this account, and what to do instead.
+cannot_install() {
+  echo "deps.sh: $1" >&2
+  echo "deps.sh: $2" >&2
+  echo "deps.sh: the missing packages: ${missing[*]}" >&2
+  echo "deps.sh: (as root: apt-get install ${missing[*]})" >&2
+  exit 1
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
-      echo "deps.sh: installing packages needs root or sudo, and neither is available here." >&2
-      echo "deps.sh: missing packages: ${missing[*]}" >&2
-      exit 1
+      cannot_install "installing packages needs root or sudo, and neither is available here." \
+        "Ask whoever administers this machine to install the missing packages."
+    fi
+    # sudo is asked once, here, before apt-get: it asks for the password at most this once (apt-get's
+    # two runs below find it kept), and when it will not run anything, that is said as it is rather
+    # than as a failed apt-get. sudo's own message comes first; its texts follow the account's
+    # language, so only whether it ran counts, and whether there was a terminal to ask in.
+    if ! sudo -n true 2>/dev/null && ! sudo -v; then
+      if (: </dev/tty) 2>/dev/null; then
+        cannot_install "sudo refused (see its message above: this account may not use sudo here, or the password was wrong); apt-get did not run." \
+          "Without the right to use sudo, ask whoever administers this machine to install the missing packages."
+      fi
+      cannot_install "sudo needs a terminal to ask for the password, and deps.sh was started without one; apt-get did not run." \
+        "Run it again from a terminal, or ask whoever administers this machine to install the missing packages."
     fi
     SUDO="sudo"
   fi
-  echo "Installing: ${missing[*]}"
   if ! $SUDO apt-get update -qq; then
     echo "deps.sh: 'apt-get update' failed; cannot install: ${missing[*]}" >&2
     exit 1
