@@ -2,9 +2,9 @@
 # scripts/deps.sh takes a package as installed whatever is wanted of it (held, even marked for
 # removal), and on a machine whose sound server is PipeWire's PulseAudio service (pipewire-pulse)
 # it does not install PulseAudio beside it for the tests; the sound test then skips playing, and
-# after a ctest run scripts/skip-reasons.sh (which ./test.sh runs) says why. deps.sh runs against
-# stand-ins for dpkg-query and apt-get that install nothing; the test program runs with a PATH
-# that has a stand-in pipewire-pulse and no pulseaudio.
+# after a ctest run scripts/skip-reasons.sh (which ./test.sh runs) says why, giving each skipped
+# test its own reason once. deps.sh runs against stand-ins for dpkg-query and apt-get that install
+# nothing; the test program runs with a PATH that has a stand-in pipewire-pulse and no pulseaudio.
 #   pipewire_machine_test.sh <scripts folder> <test program> <ctest>
 set -euo pipefail
 scripts=$1
@@ -75,12 +75,25 @@ for case in "${cases[@]}"; do
 done
 
 # The sound test, run by ctest beside a stand-in pipewire-pulse and no pulseaudio, skips, and
-# skip-reasons.sh says why.
+# skip-reasons.sh says why. A second test after it skips for a reason of its own, given on two
+# lines as GoogleTest writes it: each of the two is named once, with its own reason alone.
 test=RealMediaPlayer.PlaysAGeneratedPromptToItsEnd
+other=Radio.FindsThePairedConverter
+cat >"$dir/skipping" <<'STUB'
+#!/bin/sh
+echo "[ RUN      ] $1"
+echo "$0:12: Skipped"
+echo "No converter is paired with this machine:"
+echo "pair one to run this test."
+echo "[  SKIPPED ] $1 (0 ms)"
+STUB
+chmod +x "$dir/skipping"
 cat >"$dir/ctest/CTestTestfile.cmake" <<CTEST
 add_test($test "$program" "--gtest_filter=$test")
 set_tests_properties($test PROPERTIES ENVIRONMENT "PATH=$dir/pipewire;QT_QPA_PLATFORM=offscreen"
                      SKIP_REGULAR_EXPRESSION "\\\\[  SKIPPED \\\\]")
+add_test($other "$dir/skipping" "$other")
+set_tests_properties($other PROPERTIES SKIP_REGULAR_EXPRESSION "\\\\[  SKIPPED \\\\]")
 CTEST
 run=$("$ctest" --test-dir "$dir/ctest" 2>&1) || true
 reasons=$("$scripts/skip-reasons.sh" "$dir/ctest")
@@ -88,6 +101,14 @@ if ! grep -q "Skipped" <<<"$run" || ! grep -q "^Skipped $test: .*pipewire-pulse"
   echo "FAIL: without pulseaudio beside pipewire-pulse, the sound test does not skip saying why:"
   echo "$run"
   echo "skip-reasons.sh: $reasons"
+  failed=1
+fi
+expected="Skipped $other: No converter is paired with this machine: pair one to run this test."
+if [ "$(wc -l <<<"$reasons")" -ne 2 ] || [ "$(grep -c "^Skipped $other: " <<<"$reasons")" -ne 1 ] ||
+  [ "$(grep "^Skipped $other: " <<<"$reasons")" != "$expected" ] || grep -q "^Skipped $test: .*converter" <<<"$reasons"; then
+  echo "FAIL: of two skipped tests, skip-reasons.sh does not give each its own reason once:"
+  echo "$reasons"
+  echo "(expected one line for $test, and: $expected)"
   failed=1
 fi
 exit $failed
