@@ -649,9 +649,12 @@ TEST_F(LongFileList, EachListingStartsAtItsTop)
     File_frm->Back_btn->click();
     ASSERT_EQ(File_frm->CurrentDir, root + "/many");
     atTop("Back");
+    // A save starts at the top even where its proposed name is listed far down.
     list->scrollToBottom();
     File_frm->Cancel_btn->click();
+    File_frm->FileName = "run_50";
     File_frm->ShowForSave("log");
+    ASSERT_EQ(Texts(list->selectedItems()), QStringList{"run_50.log"}) << "the proposed name is listed";
     atTop("a save");
 
     // An open brings the row that the name box names into view.

@@ -278,6 +278,29 @@ TEST_F(MessageBoxes, ABoxTheFileBrowserRaisesFitsTheMainWindowAndIsCentredOnTheB
     EXPECT_EQ(seen[0].problem, QString());
 }
 
+TEST_F(MessageBoxes, ABoxAboutAsHighAsTheScreenKeepsItsMarginBelow)
+{
+    // Line count by line count, from a text well inside the screen to one taller than it: the
+    // box's frame ends at least the room boxes keep from the screen's edges (8 px) above the
+    // bottom of the screen's free area, whether the text scrolls or not.
+    constexpr int kMargin = 8;
+    CreateWindow();
+    const QFontMetrics lines(shell::design::PixelFont(15));
+    const QRect area = ScreenArea();
+    QStringList text;
+    const auto addLine = [&] { text << QStringLiteral("Line %1").arg(text.size() + 1); };
+    while (int(text.size() + 1) * lines.lineSpacing() < area.height() - 200) addLine();
+    for (; text.size() * lines.lineSpacing() < area.height() + 50; addLine()) {
+        SCOPED_TRACE(QStringLiteral("%1 lines").arg(text.size()).toStdString());
+        const QList<Seen> seen = Raise([&] { platform::ShowMessage(text.join(QLatin1Char('\n'))); });
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_GE(area.bottom() - seen[0].frame.bottom(), kMargin)
+            << Describe(seen[0].frame) << " on " << Describe(area);
+        EXPECT_GE(seen[0].frame.top(), area.top());
+        EXPECT_EQ(seen[0].problem, QString());
+    }
+}
+
 TEST_F(MessageBoxes, AShortBoxIsWideEnoughForItsWholeTitleUnderAWindowManager)
 {
     // A window manager draws the title bold, between the window's icon and three buttons
