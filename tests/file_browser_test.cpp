@@ -562,6 +562,9 @@ TEST_F(LongFileList, ADoubleTapOnAFileRowOpensIt)
 // save, the proposed name stays.
 TEST_F(FileBrowser, ADoubleTapOnAFolderRowOnlyEntersIt)
 {
+    // The tap after the double tap follows it soon enough for a third tap of it, however slow the
+    // machine: it chooses its row all the same.
+    const QuickTaps quick;
     for (const char* name : {"one.log", "two.log", "three.log"}) Touch("data/logs/" + QString(name));
     File_frm->FileName = "proposed";
     File_frm->ShowForSave("log");
@@ -583,6 +586,106 @@ TEST_F(FileBrowser, ADoubleTapOnAFolderRowOnlyEntersIt)
     finger.Press(at);
     finger.Lift(at);
     EXPECT_EQ(File_frm->FileNameEdit->text(), list->itemAt(at)->text());
+}
+
+// Only the second tap of a double tap on the folder row that was entered chooses nothing: Back
+// (the button or the hardware key), a delete and a show end it, and a tap elsewhere in the new
+// listing chooses its row. Every tap follows the one before soon enough for a double tap, however
+// slow the machine.
+TEST_F(FileBrowser, OnlyTheSecondTapOfADoubleTapOnAnEnteredFolderChoosesNothing)
+{
+    const QuickTaps quick;
+    for (const char* name : {"one.log", "two.log", "three.log", "four.log", "five.log"})
+        Touch("data/logs/" + QString(name));
+    Dialogs.ConfirmAnswer = true;
+    QListWidget* list = File_frm->FilesListBox;
+    const testsupport::Finger finger{list->viewport()};
+    enum Kind { Tap, TapThere, Back, BackKey, Delete, Show };
+    struct Step {
+        Kind kind;
+        const char* row = nullptr;  // Tap: the row tapped; Delete: the name deleted
+        int down = 0;               // TapThere: how far below the last tap, in pixels
+    };
+    const struct {
+        const char* what;
+        const char* start;  // the work folder, below the test's folder
+        QList<Step> steps;
+        const char* folder;  // where the browser is at the end
+        const char* name;    // the name box at the end; nullptr: the row under the last tap, chosen
+    } cases[] = {
+        {"folder, Back, folder", "data", {{Tap, "logs"}, {Back}, {Tap, "old.logs"}}, "data/old.logs", ""},
+        {"folder, Back, the same folder", "data", {{Tap, "logs"}, {Back}, {Tap, "logs"}}, "data/logs", ""},
+        {"folder, Back key, folder", "data", {{Tap, "logs"}, {BackKey}, {Tap, "old.logs"}}, "data/old.logs", ""},
+        {"folder, Back, file", "data", {{Tap, "logs"}, {Back}, {Tap, "a.log"}}, "data", "a.log"},
+        {"file, Back, folder", "data/logs", {{Tap, "one.log"}, {Back}, {Tap, "old.logs"}}, "data/old.logs", ""},
+        {"folder, double tap inside", "data", {{Tap, "logs"}, {TapThere}}, "data/logs", ""},
+        {"folder, double tap inside, a third tap",
+         "data",
+         {{Tap, "logs"}, {TapThere}, {TapThere}},
+         "data/logs",
+         nullptr},
+        {"folder, a tap on another row inside",
+         "data",
+         {{Tap, "logs"}, {TapThere, nullptr, 100}},
+         "data/logs",
+         nullptr},
+        {"folder, delete, a tap there", "data", {{Tap, "logs"}, {Delete, "two.log"}, {TapThere}}, "data/logs", nullptr},
+        {"folder, shown again, a tap there", "data", {{Tap, "logs"}, {Show}, {TapThere}}, "data/logs", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Touch("data/logs/two.log");
+        Form->WorkFolder = root + "/" + c.start;
+        File_frm->FileNameEdit->clear();
+        File_frm->ShowForOpen("log");
+        ProcessEvents();
+        QPoint at;
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+            case Tap: {
+                const auto found = list->findItems(step.row, Qt::MatchExactly);
+                ASSERT_EQ(found.size(), 1) << step.row;
+                at = list->visualItemRect(found[0]).center();
+                finger.Press(at);
+                finger.Lift(at);
+                break;
+            }
+            case TapThere:
+                at += QPoint(0, step.down);
+                ASSERT_NE(list->itemAt(at), nullptr) << "a row lies there";
+                finger.Press(at);
+                finger.Lift(at);
+                break;
+            case Back: File_frm->Back_btn->click(); break;
+            case BackKey: {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_Back, Qt::NoModifier);
+                QCoreApplication::sendEvent(File_frm, &key);
+                break;
+            }
+            case Delete:
+                File_frm->FileNameEdit->setText(step.row);
+                File_frm->DeleteFile_btn->click();
+                ASSERT_FALSE(QFile::exists(File_frm->CurrentDir + "/" + step.row));
+                break;
+            case Show:
+                File_frm->Cancel_btn->click();
+                File_frm->ShowForOpen("log");
+                break;
+            }
+            ProcessEvents();
+        }
+        EXPECT_EQ(File_frm->CurrentDir, root + "/" + c.folder);
+        if (c.name) {
+            EXPECT_EQ(File_frm->FileNameEdit->text(), QString(c.name));
+            EXPECT_TRUE(list->selectedItems().isEmpty() || Texts(list->selectedItems()) == QStringList{c.name});
+        } else {
+            ASSERT_NE(list->itemAt(at), nullptr);
+            EXPECT_EQ(File_frm->FileNameEdit->text(), list->itemAt(at)->text());
+            EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->itemAt(at)});
+        }
+        EXPECT_TRUE(captured.messages.isEmpty());
+        File_frm->Cancel_btn->click();
+    }
 }
 
 TEST_F(LongFileList, TheRowUnderTheFingerStaysUnderItWhileItDrags)

@@ -244,26 +244,38 @@ void TFileList::mouseReleaseEvent(QMouseEvent* event)
     const bool tap = at.isValid() && !moved_;
     pressed_ = QPersistentModelIndex();
     if (!tap) return;
-    const bool soon = sinceLastTap_.isValid() && sinceLastTap_.elapsed() <= QApplication::doubleClickInterval();
+    // Rows replaced since the last tap by anything else (Back, a delete, a show) end its double tap.
+    const bool soon = sinceLastTap_.isValid() && sinceLastTap_.elapsed() <= QApplication::doubleClickInterval() &&
+                      firstTapPending_ && listings_ == listingsAfterTap_;
     // A double tap whose first tap replaced the rows (a folder entered, as a mouse's double click
-    // on a folder does): its second tap lands on a row the user never saw, and chooses nothing.
-    if (soon && firstTapPending_ && lastTapReplacedRows_) {
+    // on a folder does): its second tap lands where that row was, on a row the user never saw, and
+    // chooses nothing.
+    if (soon && replacedRow_.contains(pressedAt_)) {
         firstTapPending_ = false;
+        replacedRow_ = QRect();
         return;
     }
-    const bool second = soon && firstTapPending_ && at == lastTapped_;
+    const bool second = soon && at == lastTapped_;
     firstTapPending_ = !second;
     lastTapped_ = second ? QPersistentModelIndex() : at;
-    sinceLastTap_.start();
+    const QRect row = visualRect(at);
+    const int listings = listings_;
     const bool autoScrolls = hasAutoScroll();
     setAutoScroll(false);
     setCurrentIndex(at);
     setAutoScroll(autoScrolls);
     emit RowTapped(itemFromIndex(at));
     // The tap may have replaced the rows (a folder entered): a row gone takes its double tap along.
-    // Rows replaced otherwise (a delete, Back, a show) only end the double tap that was pending.
-    lastTapReplacedRows_ = !at.isValid();
+    replacedRow_ = listings_ != listings ? row : QRect();
+    listingsAfterTap_ = listings_;
+    sinceLastTap_.start();
     if (second && at.isValid()) emit RowDoubleTapped(itemFromIndex(at));
+}
+
+void TFileList::reset()
+{
+    ++listings_;
+    QListWidget::reset();
 }
 
 }  // namespace shell
