@@ -15,8 +15,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QScreen>
 #include <QScroller>
 #include <QTimer>
+#include <QWindow>
 #include <cmath>
 #include <functional>
 
@@ -976,6 +978,69 @@ TEST_F(FileBrowser, EveryBoxTheBrowserCausesOpensOverTheBrowser)
     File_frm->Cancel_btn->click();
     platform::ShowMessage("after");
     EXPECT_EQ(Dialogs.Parents(), QList<QWidget*>{Form});
+}
+
+// A window manager may offer minimise, maximise and close buttons on the browser's title bar
+// although the browser asks for none. Every request shows it as it is made: restored, at its own
+// size over the main window, in front and with the focus; its close button is Cancel.
+TEST_F(FileBrowser, EveryRequestShowsTheBrowserRestoredInFrontWithTheFocus)
+{
+    const auto activeIs = [](QWidget* window) {
+        return PumpUntil([&] { return QApplication::activeWindow() == window; }, 5000);
+    };
+    const struct {
+        const char* what;
+        Qt::WindowStates state;
+        bool hidden;  // hidden meanwhile without a choice (the main window's close does that)
+    } cases[] = {
+        {"minimised", Qt::WindowMinimized, false},
+        {"maximised", Qt::WindowMaximized, false},
+        {"maximised, then minimised", Qt::WindowMinimized | Qt::WindowMaximized, false},
+        {"left behind the main window", Qt::WindowNoState, false},
+        {"minimised, then hidden", Qt::WindowMinimized, true},
+    };
+    // The browser, wider than the main window, all on the screen.
+    Form->move(Form->screen()->availableGeometry().center() - Form->rect().center());
+    for (const bool save : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (save ? ", a save" : ", an open"));
+            // Asked for from the main window, where the user works.
+            Form->activateWindow();
+            ASSERT_TRUE(activeIs(Form));
+            File_frm->ShowForOpen("log");
+            ASSERT_TRUE(activeIs(File_frm));
+            File_frm->setWindowState(c.state);
+            Form->activateWindow();
+            ASSERT_TRUE(activeIs(Form));
+            if (c.hidden) File_frm->Dismiss();
+            ProcessEvents();
+            if (save) File_frm->ShowForSave("log");
+            else File_frm->ShowForOpen("log");
+            EXPECT_TRUE(activeIs(File_frm)) << "the browser has the focus";
+            EXPECT_EQ(File_frm->windowState(), Qt::WindowNoState);
+            EXPECT_TRUE(File_frm->isVisible());
+            EXPECT_EQ(File_frm->size(), QSize(430, 689));
+            EXPECT_LE((File_frm->geometry().center() - Form->geometry().center()).manhattanLength(), 1);
+            EXPECT_EQ(File_frm->Text1->text(), save ? "Сохранить файл:" : "Открыть файл:");
+            EXPECT_EQ(File_frm->Path_txt->text(), root + "/data");
+            File_frm->Cancel_btn->click();
+        }
+    }
+
+    // The window manager's close button cancels: nothing is chosen, and the next request starts in
+    // the folder the browser was in.
+    File_frm->ShowForOpen("log");
+    File_frm->FileNameEdit->setText("a.log");
+    File_frm->FileName = "D1";
+    File_frm->Back_btn->click();
+    File_frm->windowHandle()->close();
+    ProcessEvents();
+    EXPECT_FALSE(File_frm->isVisible());
+    EXPECT_TRUE(captured.messages.isEmpty());
+    EXPECT_EQ(File_frm->FileName, "0");
+    EXPECT_EQ(Form->WorkFolder, root);
+    File_frm->ShowForOpen("log");
+    EXPECT_EQ(File_frm->Path_txt->text(), root);
 }
 
 TEST_F(FileBrowser, TheDeleteConfirmationIsARealBoxAboveTheBrowserWhoseOkAloneDeletes)

@@ -9,6 +9,7 @@
 #include "shell/TabbedForm.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -34,6 +35,9 @@ namespace {
 constexpr int kIsFolderRole = Qt::UserRole + 1;
 // The extensions of the kinds of file the browser serves: settings files, data logs, firmware images.
 const QStringList kFileKinds = {QStringLiteral("tab"), QStringLiteral("log"), QStringLiteral("enc")};
+// The window's client area, the same whatever a window manager made of the window before (until
+// the window manager's answer arrives, a maximised window keeps its size).
+constexpr QSize kSize(430, 689);
 // Both pictures of a row and the room kept for them where a row has none.
 constexpr int kIconSize = 40;
 
@@ -285,7 +289,7 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
     setObjectName(QStringLiteral("File_frm"));
     setWindowTitle(QStringLiteral("File"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    setFixedSize(430, 689);
+    setFixedSize(kSize);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral(
         "TFile_frm { background: #202124; }"
@@ -439,11 +443,25 @@ void TFile_frm::ShowRequest(const QString& Extension, bool Save)
     Ext = Extension;
     // Set before the listing: where it starts depends on the mode.
     SaveMode = Save;
+    // A window manager may offer minimise and maximise buttons that the window does not ask for:
+    // whatever was made of it, a request shows it restored, at its own size, before it is placed.
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     // Centred over the main window: its client area on the main window's, title bars aside.
-    if (TabbedForm) setGeometry(QRect(TabbedForm->geometry().center() - QPoint(width() / 2, height() / 2), size()));
+    if (TabbedForm)
+        setGeometry(QRect(TabbedForm->geometry().center() - QPoint(kSize.width() / 2, kSize.height() / 2), kSize));
     if (isVisible()) Guarded([this] { FormShow(this); });  // a request while shown lists again for the new extension
     else show();
     Text1->setText(Save ? SaveCaption : OpenCaption);
+    // In front and with the focus, wherever the user was working.
+    raise();
+    activateWindow();
+}
+
+// A close button that a window manager offers anyway cancels, as Cancel does.
+void TFile_frm::closeEvent(QCloseEvent* event)
+{
+    Guarded([this] { Cancel_btnClick(this); });
+    QWidget::closeEvent(event);
 }
 
 void TFile_frm::showEvent(QShowEvent* event)
