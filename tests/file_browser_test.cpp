@@ -14,13 +14,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QScroller>
 #include <QTimer>
 #include <QWindow>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -978,6 +980,41 @@ TEST_F(FileBrowser, EveryBoxTheBrowserCausesOpensOverTheBrowser)
     File_frm->Cancel_btn->click();
     platform::ShowMessage("after");
     EXPECT_EQ(Dialogs.Parents(), QList<QWidget*>{Form});
+}
+
+// A box that the program raises by itself while the browser is shown (a failed write, a result,
+// a link error), from the UI thread or a worker, opens over the browser: over the main window it
+// would lie beneath the browser, which stays on top and covers it.
+TEST_F(FileBrowser, EveryBoxRaisedWhileTheBrowserIsShownOpensOverIt)
+{
+    const auto raise = [](const QString& text, bool fromWorker) {
+        if (!fromWorker) return platform::ShowMessage(text);
+        std::atomic<bool> done = false;
+        std::thread worker([&] {
+            platform::ShowMessage(text);
+            done = true;
+        });
+        EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 20000));
+        worker.join();
+    };
+    for (const bool fromWorker : {false, true}) {
+        SCOPED_TRACE(fromWorker ? "from a worker" : "from the UI thread");
+        Dialogs.Clear();
+        File_frm->ShowForOpen("log");
+        ProcessEvents();
+        raise("shown", fromWorker);
+        // Minimised (where a window manager offers that), the browser is out of sight: the box
+        // opens over the main window, where the user sees it.
+        File_frm->setWindowState(Qt::WindowMinimized);
+        ProcessEvents();
+        raise("minimised", fromWorker);
+        File_frm->ShowForSave("log");
+        raise("shown again", fromWorker);
+        File_frm->Cancel_btn->click();
+        raise("hidden", fromWorker);
+        EXPECT_EQ(Dialogs.Messages(), (QStringList{"shown", "minimised", "shown again", "hidden"}));
+        EXPECT_EQ(Dialogs.Parents(), (QList<QWidget*>{File_frm, Form, File_frm, Form}));
+    }
 }
 
 // A window manager may offer minimise, maximise and close buttons on the browser's title bar

@@ -405,6 +405,9 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
         if (!item->data(kIsFolderRole).toBool()) Guarded([this] { Ok_btnClick(FilesListBox); });
     });
 
+    // It stays on top of the main window and covers it: every box raised while it is shown (its
+    // own, or the program's: a failed write, a result, a link error) opens above it.
+    platform::KeepDialogsAbove(this);
     FormCreate(this);
 }
 
@@ -412,11 +415,7 @@ TFile_frm::~TFile_frm() = default;
 
 void TFile_frm::FormCreate(QObject*) { FirstShow = true; }
 
-void TFile_frm::Guarded(const std::function<void()>& Handler)
-{
-    platform::DialogOwner owner(this);
-    platform::GuardedCall(Handler);
-}
+void TFile_frm::Guarded(const std::function<void()>& Handler) { platform::GuardedCall(Handler); }
 
 void TFile_frm::Dismiss() { hide(); }
 
@@ -580,7 +579,6 @@ void TFile_frm::NameSelectedFile()
 
 void TFile_frm::FileItemMouseUp(QObject*)
 {
-    const platform::DialogOwner owner(this);
     try {
         const int index = FilesListBox->currentRow();
         if (index < 0) return;
@@ -669,7 +667,6 @@ void TFile_frm::DeleteFile_btnClick(QObject*)
     // Only a name in the box is ever deleted: an empty box would otherwise aim at whatever file
     // was chosen last.
     if (FileNameEdit->text().isEmpty()) return;
-    const platform::DialogOwner owner(this);
     try {
         ChoosePath();
         if (!platform::Confirm(QStringLiteral("Delete/Удалить?"))) return;

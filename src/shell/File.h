@@ -176,7 +176,7 @@ private:
     // A selected file row puts its name in the box; a selection gone with the box unchanged
     // comes back to the row the box names.
     void NameSelectedFile();
-    // Runs a handler; what it throws is shown, and every box it raises opens over this window.
+    // Runs a handler; what it throws is shown (over this window, as every box while it is shown).
     void Guarded(const std::function<void()>& Handler);
 };
 
