@@ -14,11 +14,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QScroller>
 #include <QTimer>
+#include <QWindow>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -562,6 +566,9 @@ TEST_F(LongFileList, ADoubleTapOnAFileRowOpensIt)
 // save, the proposed name stays.
 TEST_F(FileBrowser, ADoubleTapOnAFolderRowOnlyEntersIt)
 {
+    // The tap after the double tap follows it soon enough for a third tap of it, however slow the
+    // machine: it chooses its row all the same.
+    const QuickTaps quick;
     for (const char* name : {"one.log", "two.log", "three.log"}) Touch("data/logs/" + QString(name));
     File_frm->FileName = "proposed";
     File_frm->ShowForSave("log");
@@ -583,6 +590,106 @@ TEST_F(FileBrowser, ADoubleTapOnAFolderRowOnlyEntersIt)
     finger.Press(at);
     finger.Lift(at);
     EXPECT_EQ(File_frm->FileNameEdit->text(), list->itemAt(at)->text());
+}
+
+// Only the second tap of a double tap on the folder row that was entered chooses nothing: Back
+// (the button or the hardware key), a delete and a show end it, and a tap elsewhere in the new
+// listing chooses its row. Every tap follows the one before soon enough for a double tap, however
+// slow the machine.
+TEST_F(FileBrowser, OnlyTheSecondTapOfADoubleTapOnAnEnteredFolderChoosesNothing)
+{
+    const QuickTaps quick;
+    for (const char* name : {"one.log", "two.log", "three.log", "four.log", "five.log"})
+        Touch("data/logs/" + QString(name));
+    Dialogs.ConfirmAnswer = true;
+    QListWidget* list = File_frm->FilesListBox;
+    const testsupport::Finger finger{list->viewport()};
+    enum Kind { Tap, TapThere, Back, BackKey, Delete, Show };
+    struct Step {
+        Kind kind;
+        const char* row = nullptr;  // Tap: the row tapped; Delete: the name deleted
+        int down = 0;               // TapThere: how far below the last tap, in pixels
+    };
+    const struct {
+        const char* what;
+        const char* start;  // the work folder, below the test's folder
+        QList<Step> steps;
+        const char* folder;  // where the browser is at the end
+        const char* name;    // the name box at the end; nullptr: the row under the last tap, chosen
+    } cases[] = {
+        {"folder, Back, folder", "data", {{Tap, "logs"}, {Back}, {Tap, "old.logs"}}, "data/old.logs", ""},
+        {"folder, Back, the same folder", "data", {{Tap, "logs"}, {Back}, {Tap, "logs"}}, "data/logs", ""},
+        {"folder, Back key, folder", "data", {{Tap, "logs"}, {BackKey}, {Tap, "old.logs"}}, "data/old.logs", ""},
+        {"folder, Back, file", "data", {{Tap, "logs"}, {Back}, {Tap, "a.log"}}, "data", "a.log"},
+        {"file, Back, folder", "data/logs", {{Tap, "one.log"}, {Back}, {Tap, "old.logs"}}, "data/old.logs", ""},
+        {"folder, double tap inside", "data", {{Tap, "logs"}, {TapThere}}, "data/logs", ""},
+        {"folder, double tap inside, a third tap",
+         "data",
+         {{Tap, "logs"}, {TapThere}, {TapThere}},
+         "data/logs",
+         nullptr},
+        {"folder, a tap on another row inside",
+         "data",
+         {{Tap, "logs"}, {TapThere, nullptr, 100}},
+         "data/logs",
+         nullptr},
+        {"folder, delete, a tap there", "data", {{Tap, "logs"}, {Delete, "two.log"}, {TapThere}}, "data/logs", nullptr},
+        {"folder, shown again, a tap there", "data", {{Tap, "logs"}, {Show}, {TapThere}}, "data/logs", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Touch("data/logs/two.log");
+        Form->WorkFolder = root + "/" + c.start;
+        File_frm->FileNameEdit->clear();
+        File_frm->ShowForOpen("log");
+        ProcessEvents();
+        QPoint at;
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+            case Tap: {
+                const auto found = list->findItems(step.row, Qt::MatchExactly);
+                ASSERT_EQ(found.size(), 1) << step.row;
+                at = list->visualItemRect(found[0]).center();
+                finger.Press(at);
+                finger.Lift(at);
+                break;
+            }
+            case TapThere:
+                at += QPoint(0, step.down);
+                ASSERT_NE(list->itemAt(at), nullptr) << "a row lies there";
+                finger.Press(at);
+                finger.Lift(at);
+                break;
+            case Back: File_frm->Back_btn->click(); break;
+            case BackKey: {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_Back, Qt::NoModifier);
+                QCoreApplication::sendEvent(File_frm, &key);
+                break;
+            }
+            case Delete:
+                File_frm->FileNameEdit->setText(step.row);
+                File_frm->DeleteFile_btn->click();
+                ASSERT_FALSE(QFile::exists(File_frm->CurrentDir + "/" + step.row));
+                break;
+            case Show:
+                File_frm->Cancel_btn->click();
+                File_frm->ShowForOpen("log");
+                break;
+            }
+            ProcessEvents();
+        }
+        EXPECT_EQ(File_frm->CurrentDir, root + "/" + c.folder);
+        if (c.name) {
+            EXPECT_EQ(File_frm->FileNameEdit->text(), QString(c.name));
+            EXPECT_TRUE(list->selectedItems().isEmpty() || Texts(list->selectedItems()) == QStringList{c.name});
+        } else {
+            ASSERT_NE(list->itemAt(at), nullptr);
+            EXPECT_EQ(File_frm->FileNameEdit->text(), list->itemAt(at)->text());
+            EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->itemAt(at)});
+        }
+        EXPECT_TRUE(captured.messages.isEmpty());
+        File_frm->Cancel_btn->click();
+    }
 }
 
 TEST_F(LongFileList, TheRowUnderTheFingerStaysUnderItWhileItDrags)
@@ -649,9 +756,12 @@ TEST_F(LongFileList, EachListingStartsAtItsTop)
     File_frm->Back_btn->click();
     ASSERT_EQ(File_frm->CurrentDir, root + "/many");
     atTop("Back");
+    // A save starts at the top even where its proposed name is listed far down.
     list->scrollToBottom();
     File_frm->Cancel_btn->click();
+    File_frm->FileName = "run_50";
     File_frm->ShowForSave("log");
+    ASSERT_EQ(Texts(list->selectedItems()), QStringList{"run_50.log"}) << "the proposed name is listed";
     atTop("a save");
 
     // An open brings the row that the name box names into view.
@@ -870,6 +980,104 @@ TEST_F(FileBrowser, EveryBoxTheBrowserCausesOpensOverTheBrowser)
     File_frm->Cancel_btn->click();
     platform::ShowMessage("after");
     EXPECT_EQ(Dialogs.Parents(), QList<QWidget*>{Form});
+}
+
+// A box that the program raises by itself while the browser is shown (a failed write, a result,
+// a link error), from the UI thread or a worker, opens over the browser: over the main window it
+// would lie beneath the browser, which stays on top and covers it.
+TEST_F(FileBrowser, EveryBoxRaisedWhileTheBrowserIsShownOpensOverIt)
+{
+    const auto raise = [](const QString& text, bool fromWorker) {
+        if (!fromWorker) return platform::ShowMessage(text);
+        std::atomic<bool> done = false;
+        std::thread worker([&] {
+            platform::ShowMessage(text);
+            done = true;
+        });
+        EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 20000));
+        worker.join();
+    };
+    for (const bool fromWorker : {false, true}) {
+        SCOPED_TRACE(fromWorker ? "from a worker" : "from the UI thread");
+        Dialogs.Clear();
+        File_frm->ShowForOpen("log");
+        ProcessEvents();
+        raise("shown", fromWorker);
+        // Minimised (where a window manager offers that), the browser is out of sight: the box
+        // opens over the main window, where the user sees it.
+        File_frm->setWindowState(Qt::WindowMinimized);
+        ProcessEvents();
+        raise("minimised", fromWorker);
+        File_frm->ShowForSave("log");
+        raise("shown again", fromWorker);
+        File_frm->Cancel_btn->click();
+        raise("hidden", fromWorker);
+        EXPECT_EQ(Dialogs.Messages(), (QStringList{"shown", "minimised", "shown again", "hidden"}));
+        EXPECT_EQ(Dialogs.Parents(), (QList<QWidget*>{File_frm, Form, File_frm, Form}));
+    }
+}
+
+// A window manager may offer minimise, maximise and close buttons on the browser's title bar
+// although the browser asks for none. Every request shows it as it is made: restored, at its own
+// size over the main window, in front and with the focus; its close button is Cancel.
+TEST_F(FileBrowser, EveryRequestShowsTheBrowserRestoredInFrontWithTheFocus)
+{
+    const auto activeIs = [](QWidget* window) {
+        return PumpUntil([&] { return QApplication::activeWindow() == window; }, 5000);
+    };
+    const struct {
+        const char* what;
+        Qt::WindowStates state;
+        bool hidden;  // hidden meanwhile without a choice (the main window's close does that)
+    } cases[] = {
+        {"minimised", Qt::WindowMinimized, false},
+        {"maximised", Qt::WindowMaximized, false},
+        {"maximised, then minimised", Qt::WindowMinimized | Qt::WindowMaximized, false},
+        {"left behind the main window", Qt::WindowNoState, false},
+        {"minimised, then hidden", Qt::WindowMinimized, true},
+    };
+    // The browser, wider than the main window, all on the screen.
+    Form->move(Form->screen()->availableGeometry().center() - Form->rect().center());
+    for (const bool save : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (save ? ", a save" : ", an open"));
+            // Asked for from the main window, where the user works.
+            Form->activateWindow();
+            ASSERT_TRUE(activeIs(Form));
+            File_frm->ShowForOpen("log");
+            ASSERT_TRUE(activeIs(File_frm));
+            File_frm->setWindowState(c.state);
+            Form->activateWindow();
+            ASSERT_TRUE(activeIs(Form));
+            if (c.hidden) File_frm->Dismiss();
+            ProcessEvents();
+            if (save) File_frm->ShowForSave("log");
+            else File_frm->ShowForOpen("log");
+            EXPECT_TRUE(activeIs(File_frm)) << "the browser has the focus";
+            EXPECT_EQ(File_frm->windowState(), Qt::WindowNoState);
+            EXPECT_TRUE(File_frm->isVisible());
+            EXPECT_EQ(File_frm->size(), QSize(430, 689));
+            EXPECT_LE((File_frm->geometry().center() - Form->geometry().center()).manhattanLength(), 1);
+            EXPECT_EQ(File_frm->Text1->text(), save ? "Сохранить файл:" : "Открыть файл:");
+            EXPECT_EQ(File_frm->Path_txt->text(), root + "/data");
+            File_frm->Cancel_btn->click();
+        }
+    }
+
+    // The window manager's close button cancels: nothing is chosen, and the next request starts in
+    // the folder the browser was in.
+    File_frm->ShowForOpen("log");
+    File_frm->FileNameEdit->setText("a.log");
+    File_frm->FileName = "D1";
+    File_frm->Back_btn->click();
+    File_frm->windowHandle()->close();
+    ProcessEvents();
+    EXPECT_FALSE(File_frm->isVisible());
+    EXPECT_TRUE(captured.messages.isEmpty());
+    EXPECT_EQ(File_frm->FileName, "0");
+    EXPECT_EQ(Form->WorkFolder, root);
+    File_frm->ShowForOpen("log");
+    EXPECT_EQ(File_frm->Path_txt->text(), root);
 }
 
 TEST_F(FileBrowser, TheDeleteConfirmationIsARealBoxAboveTheBrowserWhoseOkAloneDeletes)

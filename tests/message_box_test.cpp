@@ -12,6 +12,7 @@
 #include "shell/DesignKit.h"
 #include "shell/File.h"
 #include "shell/Language.h"
+#include "support/LinkTestKit.h"
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 
@@ -28,7 +29,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -36,6 +39,8 @@ struct Seen {
     QRect frame;
     QString text;     // the text the box shows, as one string
     QString problem;  // what of the box the user cannot see; empty when nothing
+    QWidget* over = nullptr;  // the window it opens over
+    bool onTop = false;       // kept above windows that stay on top
 };
 
 std::string Describe(const QRect& r)
@@ -174,7 +179,7 @@ struct MessageBoxes : testsupport::WindowFixture {
             if (!box || !box->isVisible()) return;
             const auto* label = box->findChild<QLabel*>(QStringLiteral("MessageText"));
             seen << Seen{box->frameGeometry(), label ? QString(label->text()).remove(QChar(0x200B)) : QString(),
-                         Problem(box)};
+                         Problem(box), box->parentWidget(), box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)};
             box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         });
         platform::testing::SetDialogs(nullptr);
@@ -276,6 +281,61 @@ TEST_F(MessageBoxes, ABoxTheFileBrowserRaisesFitsTheMainWindowAndIsCentredOnTheB
     EXPECT_LE(CentreOffset(seen[0].frame, File_frm->frameGeometry()), 1)
         << Describe(seen[0].frame) << " over " << Describe(File_frm->frameGeometry());
     EXPECT_EQ(seen[0].problem, QString());
+}
+
+TEST_F(MessageBoxes, ABoxTheProgramRaisesWhileTheBrowserIsShownOpensAboveTheBrowser)
+{
+    // The browser stays on top and covers the whole main window: a box of the program's own (a
+    // failed write, from the UI thread or a worker) opens above the browser, whole on the screen.
+    CreateWindow();
+    Form->move(ScreenArea().center() - Form->rect().center());  // the browser all on the screen
+    Form->WorkFolder = Dir.path();
+    File_frm->ShowForOpen("log");
+    const QString text = platform::WriteFailedText(LongPath(), "No space left on device");
+    for (const bool fromWorker : {false, true}) {
+        SCOPED_TRACE(fromWorker ? "from a worker" : "from the UI thread");
+        const QList<Seen> seen = Raise([&] {
+            if (!fromWorker) return platform::ShowMessage(text);
+            std::atomic<bool> done = false;
+            std::thread worker([&] {
+                platform::ShowMessage(text);
+                done = true;
+            });
+            EXPECT_TRUE(testsupport::PumpUntil([&] { return done.load(); }, 20000));
+            worker.join();
+        });
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_EQ(seen[0].text, text);
+        EXPECT_EQ(seen[0].over, File_frm);
+        EXPECT_TRUE(seen[0].onTop);
+        EXPECT_LE(seen[0].frame.width(), Form->frameGeometry().width());
+        EXPECT_LE(CentreOffset(seen[0].frame, File_frm->frameGeometry()), 1)
+            << Describe(seen[0].frame) << " over " << Describe(File_frm->frameGeometry());
+        EXPECT_EQ(seen[0].problem, QString());
+    }
+}
+
+TEST_F(MessageBoxes, ABoxAboutAsHighAsTheScreenKeepsItsMarginBelow)
+{
+    // Line count by line count, from a text well inside the screen to one taller than it: the
+    // box's frame ends at least the room boxes keep from the screen's edges (8 px) above the
+    // bottom of the screen's free area, whether the text scrolls or not.
+    constexpr int kMargin = 8;
+    CreateWindow();
+    const QFontMetrics lines(shell::design::PixelFont(15));
+    const QRect area = ScreenArea();
+    QStringList text;
+    const auto addLine = [&] { text << QStringLiteral("Line %1").arg(text.size() + 1); };
+    while (int(text.size() + 1) * lines.lineSpacing() < area.height() - 200) addLine();
+    for (; text.size() * lines.lineSpacing() < area.height() + 50; addLine()) {
+        SCOPED_TRACE(QStringLiteral("%1 lines").arg(text.size()).toStdString());
+        const QList<Seen> seen = Raise([&] { platform::ShowMessage(text.join(QLatin1Char('\n'))); });
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_GE(area.bottom() - seen[0].frame.bottom(), kMargin)
+            << Describe(seen[0].frame) << " on " << Describe(area);
+        EXPECT_GE(seen[0].frame.top(), area.top());
+        EXPECT_EQ(seen[0].problem, QString());
+    }
 }
 
 TEST_F(MessageBoxes, AShortBoxIsWideEnoughForItsWholeTitleUnderAWindowManager)

@@ -13,7 +13,7 @@ namespace platform {
 namespace {
 
 QPointer<QWidget> g_parent;
-std::vector<QPointer<QWidget>> g_owners;  // UI thread only
+std::vector<QPointer<QWidget>> g_above;  // UI thread only
 Dialogs* g_installed = nullptr;
 
 class QtDialogs final : public Dialogs {
@@ -85,14 +85,17 @@ bool Confirm(const QString& text)
 
 void SetDialogParent(QWidget* parent) { g_parent = parent; }
 
-DialogOwner::DialogOwner(QWidget* window) { g_owners.emplace_back(window); }
-
-DialogOwner::~DialogOwner() { g_owners.pop_back(); }
+void KeepDialogsAbove(QWidget* window)
+{
+    std::erase_if(g_above, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    g_above.emplace_back(window);
+}
 
 QWidget* DialogParent()
 {
-    for (auto it = g_owners.rbegin(); it != g_owners.rend(); ++it)
-        if (*it && (*it)->isVisible()) return it->data();
+    // A minimised window is out of sight: a box over it would be out of sight too.
+    for (auto it = g_above.rbegin(); it != g_above.rend(); ++it)
+        if (*it && (*it)->isVisible() && !(*it)->isMinimized()) return it->data();
     return g_parent.data();
 }
 

@@ -30,17 +30,13 @@ bool Confirm(const QString& text);
 // window).
 void SetDialogParent(QWidget* parent);
 
-// While it lives (on the UI thread), boxes open over the given window for as long as it is shown:
-// a second window, such as one that stays on top, raises its own boxes above itself.
-class DialogOwner {
-public:
-    explicit DialogOwner(QWidget* window);
-    ~DialogOwner();
-    DialogOwner(const DialogOwner&) = delete;
-    DialogOwner& operator=(const DialogOwner&) = delete;
-};
+// A second window that stays on top of the main window (on the UI thread, for as long as the
+// window lives): while it is shown and not minimised, every box opens over it, whoever raises the
+// box, since a box over the main window would lie beneath it.
+void KeepDialogsAbove(QWidget* window);
 
-// The window the next box opens over: the innermost shown owner, else the main window.
+// The window the next box opens over: the window last kept above that is shown and not
+// minimised, else the main window.
 QWidget* DialogParent();
 
 namespace testing {

@@ -9,6 +9,7 @@
 #include "shell/TabbedForm.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -34,6 +35,9 @@ namespace {
 constexpr int kIsFolderRole = Qt::UserRole + 1;
 // The extensions of the kinds of file the browser serves: settings files, data logs, firmware images.
 const QStringList kFileKinds = {QStringLiteral("tab"), QStringLiteral("log"), QStringLiteral("enc")};
+// The window's client area, the same whatever a window manager made of the window before (until
+// the window manager's answer arrives, a maximised window keeps its size).
+constexpr QSize kSize(430, 689);
 // Both pictures of a row and the room kept for them where a row has none.
 constexpr int kIconSize = 40;
 
@@ -244,26 +248,38 @@ void TFileList::mouseReleaseEvent(QMouseEvent* event)
     const bool tap = at.isValid() && !moved_;
     pressed_ = QPersistentModelIndex();
     if (!tap) return;
-    const bool soon = sinceLastTap_.isValid() && sinceLastTap_.elapsed() <= QApplication::doubleClickInterval();
+    // Rows replaced since the last tap by anything else (Back, a delete, a show) end its double tap.
+    const bool soon = sinceLastTap_.isValid() && sinceLastTap_.elapsed() <= QApplication::doubleClickInterval() &&
+                      firstTapPending_ && listings_ == listingsAfterTap_;
     // A double tap whose first tap replaced the rows (a folder entered, as a mouse's double click
-    // on a folder does): its second tap lands on a row the user never saw, and chooses nothing.
-    if (soon && firstTapPending_ && lastTapReplacedRows_) {
+    // on a folder does): its second tap lands where that row was, on a row the user never saw, and
+    // chooses nothing.
+    if (soon && replacedRow_.contains(pressedAt_)) {
         firstTapPending_ = false;
+        replacedRow_ = QRect();
         return;
     }
-    const bool second = soon && firstTapPending_ && at == lastTapped_;
+    const bool second = soon && at == lastTapped_;
     firstTapPending_ = !second;
     lastTapped_ = second ? QPersistentModelIndex() : at;
-    sinceLastTap_.start();
+    const QRect row = visualRect(at);
+    const int listings = listings_;
     const bool autoScrolls = hasAutoScroll();
     setAutoScroll(false);
     setCurrentIndex(at);
     setAutoScroll(autoScrolls);
     emit RowTapped(itemFromIndex(at));
     // The tap may have replaced the rows (a folder entered): a row gone takes its double tap along.
-    // Rows replaced otherwise (a delete, Back, a show) only end the double tap that was pending.
-    lastTapReplacedRows_ = !at.isValid();
+    replacedRow_ = listings_ != listings ? row : QRect();
+    listingsAfterTap_ = listings_;
+    sinceLastTap_.start();
     if (second && at.isValid()) emit RowDoubleTapped(itemFromIndex(at));
+}
+
+void TFileList::reset()
+{
+    ++listings_;
+    QListWidget::reset();
 }
 
 }  // namespace shell
@@ -273,7 +289,7 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
     setObjectName(QStringLiteral("File_frm"));
     setWindowTitle(QStringLiteral("File"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    setFixedSize(430, 689);
+    setFixedSize(kSize);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral(
         "TFile_frm { background: #202124; }"
@@ -389,6 +405,9 @@ TFile_frm::TFile_frm(QWidget* Owner) : QWidget(Owner)
         if (!item->data(kIsFolderRole).toBool()) Guarded([this] { Ok_btnClick(FilesListBox); });
     });
 
+    // It stays on top of the main window and covers it: every box raised while it is shown (its
+    // own, or the program's: a failed write, a result, a link error) opens above it.
+    platform::KeepDialogsAbove(this);
     FormCreate(this);
 }
 
@@ -396,11 +415,7 @@ TFile_frm::~TFile_frm() = default;
 
 void TFile_frm::FormCreate(QObject*) { FirstShow = true; }
 
-void TFile_frm::Guarded(const std::function<void()>& Handler)
-{
-    platform::DialogOwner owner(this);
-    platform::GuardedCall(Handler);
-}
+void TFile_frm::Guarded(const std::function<void()>& Handler) { platform::GuardedCall(Handler); }
 
 void TFile_frm::Dismiss() { hide(); }
 
@@ -427,11 +442,25 @@ void TFile_frm::ShowRequest(const QString& Extension, bool Save)
     Ext = Extension;
     // Set before the listing: where it starts depends on the mode.
     SaveMode = Save;
+    // A window manager may offer minimise and maximise buttons that the window does not ask for:
+    // whatever was made of it, a request shows it restored, at its own size, before it is placed.
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     // Centred over the main window: its client area on the main window's, title bars aside.
-    if (TabbedForm) setGeometry(QRect(TabbedForm->geometry().center() - QPoint(width() / 2, height() / 2), size()));
+    if (TabbedForm)
+        setGeometry(QRect(TabbedForm->geometry().center() - QPoint(kSize.width() / 2, kSize.height() / 2), kSize));
     if (isVisible()) Guarded([this] { FormShow(this); });  // a request while shown lists again for the new extension
     else show();
     Text1->setText(Save ? SaveCaption : OpenCaption);
+    // In front and with the focus, wherever the user was working.
+    raise();
+    activateWindow();
+}
+
+// A close button that a window manager offers anyway cancels, as Cancel does.
+void TFile_frm::closeEvent(QCloseEvent* event)
+{
+    Guarded([this] { Cancel_btnClick(this); });
+    QWidget::closeEvent(event);
 }
 
 void TFile_frm::showEvent(QShowEvent* event)
@@ -550,7 +579,6 @@ void TFile_frm::NameSelectedFile()
 
 void TFile_frm::FileItemMouseUp(QObject*)
 {
-    const platform::DialogOwner owner(this);
     try {
         const int index = FilesListBox->currentRow();
         if (index < 0) return;
@@ -639,7 +667,6 @@ void TFile_frm::DeleteFile_btnClick(QObject*)
     // Only a name in the box is ever deleted: an empty box would otherwise aim at whatever file
     // was chosen last.
     if (FileNameEdit->text().isEmpty()) return;
-    const platform::DialogOwner owner(this);
     try {
         ChoosePath();
         if (!platform::Confirm(QStringLiteral("Delete/Удалить?"))) return;

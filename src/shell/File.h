@@ -61,9 +61,11 @@ private:
 // has moved once it went further than the platform's drag distance from where it went down (a
 // wobble within it, even across a row's edge, is still a tap). A tap makes its row current
 // (selecting it when it can be selected), without scrolling the list, and then reports it; a
-// second tap on the same row soon after is a double tap, and a second tap soon after one that
-// replaced the rows (a folder entered) chooses nothing. The keys move the current row and its
-// selection as in any list.
+// second tap on the same row soon after is a double tap. A tap that replaced the rows (a folder
+// entered) may be the first of a double tap too: the second tap, soon after on the place where
+// that row was, lands on a row the user never saw and chooses nothing. Rows replaced by anything
+// but a tap (Back, a delete, a show) end the double tap that was pending. The keys move the
+// current row and its selection as in any list.
 class TFileList : public QListWidget {
     Q_OBJECT
 public:
@@ -78,6 +80,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The rows were replaced: counted, so that a tap knows whether it replaced them itself.
+    void reset() override;
 
 private:
     // Marks the finger as moved when it is further than the drag distance from where it went down.
@@ -88,7 +92,11 @@ private:
     bool moved_ = false;
     QPersistentModelIndex lastTapped_;
     bool firstTapPending_ = false;  // the last tap may be the first of a double tap
-    bool lastTapReplacedRows_ = false;  // the last tap entered a folder
+    // Where the row lay that the last tap replaced with a new listing (a folder entered), in the
+    // list's own coordinates; empty when the last tap replaced no rows.
+    QRect replacedRow_;
+    int listings_ = 0;          // how often the rows were replaced
+    int listingsAfterTap_ = 0;  // that count when the last tap ended
     QElapsedTimer sinceLastTap_;
 };
 
@@ -153,6 +161,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void ShowRequest(const QString& Extension, bool Save);
@@ -167,7 +176,7 @@ private:
     // A selected file row puts its name in the box; a selection gone with the box unchanged
     // comes back to the row the box names.
     void NameSelectedFile();
-    // Runs a handler; what it throws is shown, and every box it raises opens over this window.
+    // Runs a handler; what it throws is shown (over this window, as every box while it is shown).
     void Guarded(const std::function<void()>& Handler);
 };
 
