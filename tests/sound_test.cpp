@@ -258,6 +258,8 @@ TEST(Prompts, TheBuildMakesEveryPromptTheProgramAsksFor)
     }
 }
 
+// A prompt plays to its end from the program's working folder and from folders whose paths hold
+// what a user's folders hold: Cyrillic, a letter beyond ASCII that Latin-1 has, and a blank.
 TEST(RealMediaPlayer, PlaysAGeneratedPromptToItsEnd)
 {
     if (const auto why = NoPrivateSoundServer()) GTEST_SKIP() << *why;
@@ -265,11 +267,51 @@ TEST(RealMediaPlayer, PlaysAGeneratedPromptToItsEnd)
     ASSERT_NE(g_soundServer->Server(log), nullptr) << log;
     ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty()) << "the null sink is not seen";
 
+    const QString prompt = kRunDir + QStringLiteral("/Sound/Good.mp3");
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid()) << scratch.errorString().toStdString();
+    QStringList paths{prompt};
+    for (const QString& folder :
+         {QStringLiteral("Документы/run/Sound"), QStringLiteral("café/Sound"), QStringLiteral("my prompts/Sound")}) {
+        const QString copy = scratch.filePath(folder + QStringLiteral("/Good.mp3"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
+        ASSERT_TRUE(QFile::copy(prompt, copy)) << copy.toStdString();
+        paths << copy;
+    }
     platform::MediaPlayer player;
+    for (const QString& path : paths) {
+        player.SetFileName(path);
+        player.Play();
+        EXPECT_EQ(WaitWhilePlaying(player, 60000), platform::MediaState::Ended) << path.toStdString();
+        EXPECT_GE(player.DurationMs(), 300) << path.toStdString();
+    }
+}
+
+// A prompt that cannot be decoded fails at once, rather than playing for ever; the next good one plays.
+TEST(RealMediaPlayer, APromptThatCannotBeOpenedFailsAtOnce)
+{
+    if (const auto why = NoPrivateSoundServer()) GTEST_SKIP() << *why;
+    std::string log;
+    ASSERT_NE(g_soundServer->Server(log), nullptr) << log;
+    ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty()) << "the null sink is not seen";
+
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid()) << scratch.errorString().toStdString();
+    const QString garbage = scratch.filePath(QStringLiteral("Good.mp3"));
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int line = 0; line < 200; ++line) file.write("This line of text is no sound at all.\n");
+    file.close();
+
+    platform::MediaPlayer player;
+    player.SetFileName(garbage);
+    player.Play();
+    EXPECT_EQ(player.State(), platform::MediaState::Failed);
+    EXPECT_EQ(WaitWhilePlaying(player, 60000), platform::MediaState::Failed);
+
     player.SetFileName(kRunDir + QStringLiteral("/Sound/Good.mp3"));
     player.Play();
     EXPECT_EQ(WaitWhilePlaying(player, 60000), platform::MediaState::Ended);
-    EXPECT_GE(player.DurationMs(), 300);
 }
 
 // The wait for the sound server ends as soon as the server says that a module did not load, and
