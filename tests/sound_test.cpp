@@ -109,7 +109,10 @@ QString ModuleArgumentValue(QString value)
 
 // The folders the sound server's folder may be made in, the first that will do: the run's
 // temporary folder, else /tmp.
-QStringList SoundServerBases() { return {QDir::tempPath(), QStringLiteral("/tmp")}; }
+QStringList SoundServerBases(const QString& temporary = QDir::tempPath())
+{
+    return {temporary, QStringLiteral("/tmp")};
+}
 
 // A PulseAudio of the test's own: its own runtime folder, socket and cookie, no session bus, a
 // null sink as its only output. Its folder is in the temporary folder, or in /tmp when the
@@ -361,13 +364,8 @@ TEST(SoundServerFolder, IsTheFirstWhereTheAddressWorksOrNoneSayingWhy)
 
     // The folders the server's folder is made in: the run's temporary folder where it will do.
     {
-        const QByteArray tmpdir = qgetenv("TMPDIR");
-        const bool hadTmpdir = qEnvironmentVariableIsSet("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(plain));
         QString why;
-        const auto folder = SoundServerFolder(SoundServerBases(), why);
-        if (hadTmpdir) qputenv("TMPDIR", tmpdir);
-        else qunsetenv("TMPDIR");
+        const auto folder = SoundServerFolder(SoundServerBases(plain), why);
         ASSERT_NE(folder, nullptr) << why.toStdString();
         EXPECT_EQ(QFileInfo(folder->path()).absolutePath(), plain);
     }
