@@ -7,16 +7,22 @@
 # temporary folder's path already is): it is made inside a folder of its own in the machine's
 # temporary folder, and whatever appears beside it there counts as left behind too (a unix socket
 # whose address was cut short to a socket address's length lands beside the folder that was meant
-# to hold it). A folder that the tests name on a line "The sound server's folder: <path>" (it may
-# lie outside both) must be gone as well.
+# to hold it). Without TMP_LENGTH, the temporary folder is in the scratch folder, named TMP_NAME
+# (`tmp` unless given), so that its path may hold a blank or Cyrillic as a user's folders do. A
+# folder that the tests name on a line "The sound server's folder: <path>" (it may lie outside
+# both) must be gone as well.
 # Run as
 #   cmake -DPROGRAM=<test program> -DFILTER=<gtest filter> -DDIR=<scratch folder> [-DTMP_LENGTH=<n>]
-#         [-DPROMPTS=<MakePrompts.cmake> -DESPEAK=<espeak-ng> -DLAME=<lame>] -P leftovers.cmake
+#         [-DTMP_NAME=<name>] [-DPROMPTS=<MakePrompts.cmake> -DESPEAK=<espeak-ng> -DLAME=<lame>]
+#         -P leftovers.cmake
 cmake_minimum_required(VERSION 3.21)  # GLOB_RECURSE lists a link without following it
 
 file(REMOVE_RECURSE "${DIR}")
 file(MAKE_DIRECTORY "${DIR}/home")
-set(tmp "${DIR}/tmp")
+if(NOT TMP_NAME)
+  set(TMP_NAME tmp)
+endif()
+set(tmp "${DIR}/${TMP_NAME}")
 set(outer "")
 if(TMP_LENGTH)
   set(base "$ENV{TMPDIR}")
@@ -37,7 +43,7 @@ if(TMP_LENGTH)
   set(tmp "${outer}/${name}")
 endif()
 file(MAKE_DIRECTORY "${tmp}")
-set(env ${CMAKE_COMMAND} -E env --unset=XDG_RUNTIME_DIR TMPDIR=${tmp} HOME=${DIR}/home)
+set(env ${CMAKE_COMMAND} -E env --unset=XDG_RUNTIME_DIR "TMPDIR=${tmp}" "HOME=${DIR}/home")
 
 set(failures "")
 if(PROMPTS)

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -64,19 +65,31 @@ std::optional<std::string> NoPrivateSoundServer()
 // and its client both cut a longer one short, and meet at a socket left wherever the cut lands.
 constexpr qsizetype kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
 
+// Whether the sound client would split `address` in two: it reads its server address as a list
+// of servers separated by blanks.
+bool HoldsABlank(const QByteArray& address)
+{
+    return std::any_of(address.begin(), address.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
 // A folder of the sound server's own, for its socket, runtime files and home, made in the first of
-// `bases` where the socket's path fits a socket's address and removed when it goes; nullptr when
-// none will do, and `why` then says so.
+// `bases` where the socket's address works (its path fits a socket's address and holds no blank)
+// and removed when it goes; nullptr when none will do, and `why` then says so.
 std::unique_ptr<QTemporaryDir> SoundServerFolder(const QStringList& bases, QString& why)
 {
-    why = QStringLiteral("No folder can hold the private sound server's socket: a unix socket's address holds a "
-                         "path of at most %1 bytes.")
+    why = QStringLiteral("No folder can hold the private sound server's socket where its client can reach it: a "
+                         "unix socket's address holds a path of at most %1 bytes, and the client's address of its "
+                         "server no blank.")
               .arg(kMaxSocketPath);
     for (const QString& base : bases) {
         const QString pattern = base + QStringLiteral("/tps-sound-XXXXXX");
-        const qsizetype length = QFile::encodeName(pattern + QStringLiteral("/native")).size();
-        if (length > kMaxSocketPath) {
-            why += QStringLiteral(" In %1 its path would have %2 bytes.").arg(base).arg(length);
+        const QByteArray socket = QFile::encodeName(pattern + QStringLiteral("/native"));
+        if (socket.size() > kMaxSocketPath) {
+            why += QStringLiteral(" In %1 its path would have %2 bytes.").arg(base).arg(socket.size());
+            continue;
+        }
+        if (HoldsABlank(socket)) {
+            why += QStringLiteral(" In %1 its path would hold a blank.").arg(base);
             continue;
         }
         auto dir = std::make_unique<QTemporaryDir>(pattern);
@@ -86,13 +99,29 @@ std::unique_ptr<QTemporaryDir> SoundServerFolder(const QStringList& bases, QStri
     return nullptr;
 }
 
+// A module argument's value as the sound server reads it back, whatever the value holds.
+QString ModuleArgumentValue(QString value)
+{
+    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    value.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+// The folders the sound server's folder may be made in, the first that will do: the run's
+// temporary folder, else /tmp.
+QStringList SoundServerBases(const QString& temporary = QDir::tempPath())
+{
+    return {temporary, QStringLiteral("/tmp")};
+}
+
 // A PulseAudio of the test's own: its own runtime folder, socket and cookie, no session bus, a
 // null sink as its only output. Its folder is in the temporary folder, or in /tmp when the
-// temporary folder's path is too long for the socket's address. Ended and waited for when the
+// socket's address would not work there (too long, or holding a blank). Ended and waited for when the
 // object goes, and ended by the system should the test program die first.
 class PrivateSoundServer {
 public:
-    PrivateSoundServer() : dir_(SoundServerFolder({QDir::tempPath(), QStringLiteral("/tmp")}, log_))
+    // `extra`: further arguments for the server, after those that load its output and its socket.
+    explicit PrivateSoundServer(const QStringList& extra = {}) : dir_(SoundServerFolder(SoundServerBases(), log_))
     {
         if (!dir_) return;
         // The leftover checks see that the folder goes, also when it is not in the temporary folder.
@@ -107,12 +136,18 @@ public:
         server_.setProcessEnvironment(env);
         server_.setProcessChannelMode(QProcess::MergedChannels);
         server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        server_.start(QStringLiteral("pulseaudio"),
-                      {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--use-pid-file=no"),
-                       QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--realtime=no"),
-                       QStringLiteral("--high-priority=no"), QStringLiteral("--log-target=stderr"),
-                       QStringLiteral("--log-level=info"), QStringLiteral("--load=module-null-sink sink_name=null"),
-                       QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket_});
+        const QStringList arguments{QStringLiteral("-n"),
+                                    QStringLiteral("--daemonize=no"),
+                                    QStringLiteral("--use-pid-file=no"),
+                                    QStringLiteral("--exit-idle-time=-1"),
+                                    QStringLiteral("--realtime=no"),
+                                    QStringLiteral("--high-priority=no"),
+                                    QStringLiteral("--log-target=stderr"),
+                                    QStringLiteral("--log-level=info"),
+                                    QStringLiteral("--load=module-null-sink sink_name=null"),
+                                    QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") +
+                                        ModuleArgumentValue(socket_)};
+        server_.start(QStringLiteral("pulseaudio"), arguments + extra);
     }
 
     ~PrivateSoundServer()
@@ -125,7 +160,8 @@ public:
         }
     }
 
-    // Waits until the server reports that it is up; false when it ended first or the deadline passed.
+    // Waits until the server reports that it is up; false, with the reason at the end of the log, when
+    // it ended first, reported a module it could not load (it goes on without one) or the deadline passed.
     bool WaitReady(int ms)
     {
         if (!dir_) return false;
@@ -135,12 +171,27 @@ public:
             return false;
         }
         QDeadlineTimer deadline(ms);
-        while (!log_.contains(QStringLiteral("Daemon startup complete."))) {
-            if (server_.state() == QProcess::NotRunning || deadline.hasExpired()) return false;
-            server_.waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000)));
+        for (;;) {
             log_ += QString::fromLocal8Bit(server_.readAll());
+            for (const QString& failure :
+                 {QStringLiteral("Failed to load module"), QStringLiteral("Failed to open module")}) {
+                if (log_.contains(failure)) {
+                    log_ += QStringLiteral("The sound server could not load a module it was given (above).\n");
+                    return false;
+                }
+            }
+            if (log_.contains(QStringLiteral("Daemon startup complete."))) return true;
+            if (server_.state() == QProcess::NotRunning) {
+                log_ += QString::fromLocal8Bit(server_.readAll()) +
+                        QStringLiteral("The sound server ended before it was up.\n");
+                return false;
+            }
+            if (deadline.hasExpired()) {
+                log_ += QStringLiteral("The sound server was not up within %1 ms.\n").arg(ms);
+                return false;
+            }
+            server_.waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000)));
         }
-        return true;
     }
 
     QByteArray Address() const { return "unix:" + socket_.toLocal8Bit(); }
@@ -210,6 +261,8 @@ TEST(Prompts, TheBuildMakesEveryPromptTheProgramAsksFor)
     }
 }
 
+// A prompt plays to its end from the program's working folder and from folders whose paths hold
+// what a user's folders hold: Cyrillic, a letter beyond ASCII that Latin-1 has, and a blank.
 TEST(RealMediaPlayer, PlaysAGeneratedPromptToItsEnd)
 {
     if (const auto why = NoPrivateSoundServer()) GTEST_SKIP() << *why;
@@ -217,32 +270,112 @@ TEST(RealMediaPlayer, PlaysAGeneratedPromptToItsEnd)
     ASSERT_NE(g_soundServer->Server(log), nullptr) << log;
     ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty()) << "the null sink is not seen";
 
+    const QString prompt = kRunDir + QStringLiteral("/Sound/Good.mp3");
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid()) << scratch.errorString().toStdString();
+    QStringList paths{prompt};
+    for (const QString& folder :
+         {QStringLiteral("Документы/run/Sound"), QStringLiteral("café/Sound"), QStringLiteral("my prompts/Sound")}) {
+        const QString copy = scratch.filePath(folder + QStringLiteral("/Good.mp3"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
+        ASSERT_TRUE(QFile::copy(prompt, copy)) << copy.toStdString();
+        paths << copy;
+    }
     platform::MediaPlayer player;
+    for (const QString& path : paths) {
+        player.SetFileName(path);
+        player.Play();
+        EXPECT_EQ(WaitWhilePlaying(player, 60000), platform::MediaState::Ended) << path.toStdString();
+        EXPECT_GE(player.DurationMs(), 300) << path.toStdString();
+    }
+}
+
+// A prompt that cannot be decoded fails at once, rather than playing for ever; the next good one plays.
+TEST(RealMediaPlayer, APromptThatCannotBeOpenedFailsAtOnce)
+{
+    if (const auto why = NoPrivateSoundServer()) GTEST_SKIP() << *why;
+    std::string log;
+    ASSERT_NE(g_soundServer->Server(log), nullptr) << log;
+    ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty()) << "the null sink is not seen";
+
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid()) << scratch.errorString().toStdString();
+    const QString garbage = scratch.filePath(QStringLiteral("Good.mp3"));
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int line = 0; line < 200; ++line) file.write("This line of text is no sound at all.\n");
+    file.close();
+
+    platform::MediaPlayer player;
+    player.SetFileName(garbage);
+    player.Play();
+    EXPECT_EQ(player.State(), platform::MediaState::Failed);
+    EXPECT_EQ(WaitWhilePlaying(player, 60000), platform::MediaState::Failed);
+
     player.SetFileName(kRunDir + QStringLiteral("/Sound/Good.mp3"));
     player.Play();
     EXPECT_EQ(WaitWhilePlaying(player, 60000), platform::MediaState::Ended);
-    EXPECT_GE(player.DurationMs(), 300);
 }
 
-// The sound server's folder is the first whose socket fits a socket's address, wherever the
-// folders the test would rather use lie; where none does, the test fails saying so.
-TEST(SoundServerFolder, IsTheFirstWhereTheSocketFitsOrNoneSayingWhy)
+// The wait for the sound server ends as soon as the server says that a module did not load, and
+// shows the server's own lines: the server goes on to report itself up without it.
+TEST(SoundServer, AModuleThatDoesNotLoadFailsTheStartWithTheServersLines)
 {
-    // A folder whose path has 150 characters, where a folder can be made but its socket would not fit.
+    if (const auto why = NoPrivateSoundServer()) GTEST_SKIP() << *why;
+    PrivateSoundServer server({QStringLiteral("--load=module-null-sink no_such_argument=1")});
+    EXPECT_FALSE(server.WaitReady(60000));
+    for (const QString& line : {QStringLiteral("Failed to parse module arguments"),
+                                QStringLiteral("Failed to load module \"module-null-sink\"")})
+        EXPECT_TRUE(server.Log().contains(line)) << server.Log().toStdString();
+}
+
+// The sound server's folder is the first of the folders the test would rather use where the
+// server's address works: the socket's path fits a socket's address and holds no blank. The run's
+// temporary folder comes first, so that the server's files go with the run's; where no folder will
+// do, the test fails saying why.
+TEST(SoundServerFolder, IsTheFirstWhereTheAddressWorksOrNoneSayingWhy)
+{
     QTemporaryDir scratch(QStringLiteral("/tmp/tps-sound-test-XXXXXX"));
     ASSERT_TRUE(scratch.isValid()) << scratch.errorString().toStdString();
+    // A folder whose path has 150 characters, where a folder can be made but its socket would not fit.
     const QString tooLong = scratch.filePath(QString(150 - scratch.path().size() - 1, QLatin1Char('l')));
-    ASSERT_TRUE(QDir().mkpath(tooLong));
-    QString why;
-    const auto folder = SoundServerFolder({tooLong, QStringLiteral("/tmp")}, why);
-    ASSERT_NE(folder, nullptr) << why.toStdString();
-    EXPECT_EQ(QFileInfo(folder->path()).absolutePath(), QStringLiteral("/tmp"));
-    EXPECT_LE(QFile::encodeName(folder->filePath(QStringLiteral("native"))).size(), kMaxSocketPath);
+    const QString blank = scratch.filePath(QStringLiteral("my tmp"));
+    const QString cyrillic = scratch.filePath(QStringLiteral("Документы"));
+    const QString plain = scratch.filePath(QStringLiteral("tmp"));
+    for (const QString& folder : {tooLong, blank, cyrillic, plain}) ASSERT_TRUE(QDir().mkpath(folder));
+
+    struct Case {
+        QStringList bases;
+        QString chosen;  // the folder the server's folder is made in
+    };
+    const Case cases[] = {
+        {{plain, QStringLiteral("/tmp")}, plain},
+        {{cyrillic, QStringLiteral("/tmp")}, cyrillic},
+        {{tooLong, QStringLiteral("/tmp")}, QStringLiteral("/tmp")},
+        {{blank, QStringLiteral("/tmp")}, QStringLiteral("/tmp")},
+    };
+    for (const Case& c : cases) {
+        QString why;
+        const auto folder = SoundServerFolder(c.bases, why);
+        ASSERT_NE(folder, nullptr) << why.toStdString();
+        EXPECT_EQ(QFileInfo(folder->path()).absolutePath(), c.chosen) << c.bases.first().toStdString();
+        EXPECT_LE(QFile::encodeName(folder->filePath(QStringLiteral("native"))).size(), kMaxSocketPath);
+    }
+
+    // The folders the server's folder is made in: the run's temporary folder where it will do.
+    {
+        QString why;
+        const auto folder = SoundServerFolder(SoundServerBases(plain), why);
+        ASSERT_NE(folder, nullptr) << why.toStdString();
+        EXPECT_EQ(QFileInfo(folder->path()).absolutePath(), plain);
+    }
 
     // Below /dev/null no folder can be made, not even by root.
-    EXPECT_EQ(SoundServerFolder({tooLong, QStringLiteral("/dev/null")}, why), nullptr);
+    QString why;
+    EXPECT_EQ(SoundServerFolder({tooLong, blank, QStringLiteral("/dev/null")}, why), nullptr);
     for (const QString& part :
          {QStringLiteral("at most 107 bytes"), tooLong + QStringLiteral(" its path would have 174"),
+          blank + QStringLiteral(" its path would hold a blank"),
           QStringLiteral("In /dev/null no folder could be made")})
         EXPECT_TRUE(why.contains(part)) << why.toStdString();
 }

@@ -2,6 +2,7 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
@@ -16,8 +17,8 @@ class QtMediaBackend final : public MediaBackend {
 public:
     void Play(const QString& path) override
     {
-        const QFileInfo file(path);
-        if (!file.exists() || !file.isFile()) return;
+        const QFileInfo info(path);
+        if (!info.exists() || !info.isFile()) return;
         // Without a sound server there is no output device, and Qt's player must not be started
         // then: it has nowhere to play and may crash on the way. The prompts stay silent.
         if (QMediaDevices::audioOutputs().isEmpty()) return;
@@ -25,19 +26,37 @@ public:
             player_ = std::make_unique<QMediaPlayer>();
             output_ = std::make_unique<QAudioOutput>();
             player_->setAudioOutput(output_.get());
+            // Also the errors that the player's play() clears again, and those found while it plays.
+            QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, player_.get(), [this] { failed_ = true; });
         }
-        player_->stop();
-        player_->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
+        // The player reads the file through a device opened here rather than by its path: Qt 6.4's
+        // FFmpeg backend hands a file's path on in Latin-1, so that a path with a letter beyond ASCII
+        // (Cyrillic, or even "é") no longer names the file, and the player plays nothing.
+        auto file = std::make_unique<QFile>(info.absoluteFilePath());
+        failed_ = false;
+        if (!file->open(QIODevice::ReadOnly)) {
+            player_->setSource(QUrl());
+            file_.reset();
+            failed_ = true;
+            return;
+        }
+        // The backend opens and probes the file here and now, and reads it until it is given another
+        // source: the file it played before is let go only after that.
+        player_->setSourceDevice(file.get());
+        file_ = std::move(file);
+        if (failed_) return;  // not decodable: play() would report it playing for ever
         player_->play();
     }
 
     void Stop() override
     {
         if (player_) player_->stop();
+        failed_ = false;
     }
 
     MediaState State() const override
     {
+        if (failed_) return MediaState::Failed;
         if (!player_) return MediaState::Idle;
         const QMediaPlayer::MediaStatus status = player_->mediaStatus();
         if (player_->error() != QMediaPlayer::NoError || status == QMediaPlayer::InvalidMedia)
@@ -51,8 +70,10 @@ public:
     int64_t PositionMs() const override { return player_ ? player_->position() : 0; }
 
 private:
+    std::unique_ptr<QFile> file_;  // what the player reads; goes after the player
     std::unique_ptr<QMediaPlayer> player_;
     std::unique_ptr<QAudioOutput> output_;
+    bool failed_ = false;  // the current file could not be opened or decoded
 };
 
 testing::MediaBackendFactory g_factory = nullptr;

@@ -1,8 +1,10 @@
 #pragma once
-// Plays the spoken prompts and link sounds: mp3 files by path, relative to the current directory.
+// Plays the spoken prompts and link sounds: mp3 files by path, relative to the current directory,
+// in any folder the file system holds (Cyrillic and blanks included).
 //
 // A missing file or a machine without an audio device (no sound server) plays nothing and
-// reports nothing. Tests install a backend that records the paths and can be told to fail.
+// reports nothing; a file that cannot be opened or decoded is Failed as soon as Play returns.
+// Tests install a backend that records the paths and can be told to fail.
 
 #include <QString>
 #include <cstdint>
@@ -14,7 +16,7 @@ enum class MediaState {
     Idle,     // nothing played yet, stopped, or nothing could be played (no file, no device)
     Playing,  // loading or playing
     Ended,    // played to the end of the file
-    Failed,   // the file could not be decoded or played
+    Failed,   // the file could not be opened, decoded or played
 };
 
 class MediaBackend {
