@@ -61,8 +61,9 @@ TEST_F(HandshakeTest, CasesGiveTheirLogPiecesPausesAndResults)
     const Row rows[] = {
         {"the converter answers", [](auto&, auto&) {}, true, name + SerialLine + Answered37, 500, 0, 1},
         {"deaf", [](auto&, auto& f) { f.Silent = true; }, false, name + SerialLine + NoAnswer, 1500, 4000, 1},
-        // Within the handshake's 1000 ms for the version byte.
-        {"reply 700 ms late", [](auto&, auto& f) { f.ReplyDelayMs = 700; }, true, name + SerialLine + Answered37, 1200,
+        // Just within the handshake's 1000 ms for the version byte: the reply is due before the
+        // wait ends, so a held-up machine never makes it miss (the wait may only grow).
+        {"reply 950 ms late", [](auto&, auto& f) { f.ReplyDelayMs = 950; }, true, name + SerialLine + Answered37, 1450,
          0, 1},
         // Long after the handshake's 1000 ms, however late its receive begins on a busy machine.
         {"late reply", [](auto&, auto& f) { f.ReplyDelayMs = 5000; }, false, name + SerialLine + NoAnswer, 1500,
