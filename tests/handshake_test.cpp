@@ -129,19 +129,24 @@ TEST_F(HandshakeTest, CasesGiveTheirLogPiecesPausesAndResults)
     }
 }
 
-// The version byte is waited for one second, not longer: a reply well past it is no answer. Run in
-// real time, so that the reply misses the wait by 750 ms however late the receive begins on a
-// busy machine; the table's 5 s case would also pass a wait of several seconds.
-TEST_F(HandshakeTest, AReplyWellPastTheSecondIsNoAnswer)
+// The version byte is waited for one second, not longer: a reply 1.3 s late is no answer. The
+// reply is timed in program time, as the wait is, from the moment the query is on the line, and
+// the wait starts only after that; a correct wait takes the reply only when its thread is held
+// up for the whole 300 ms between the two. Stretched fourfold, those are 1.2 s of real time,
+// about twice the longest a heavily loaded machine was seen to hold up a runnable thread.
+TEST_F(HandshakeTest, AReplyThreeTenthsOfASecondPastTheSecondIsNoAnswer)
 {
-    testsupport::ScopedTimeScale realTime{1.0};
+    testsupport::ScopedTimeScale stretched{4.0};
     ConverterEmulator::Faults late;
-    late.ReplyDelayMs = 1750;
+    late.ReplyDelayMs = 1300;
     converter->SetFaults(late);
 
-    EXPECT_FALSE(Run());
+    ASSERT_FALSE(Run());
     EXPECT_EQ(link->LogText, "\nTPS-BT" + SerialLine + NoAnswer);
     EXPECT_FALSE(SocketOpen());
+    // The link was given up once the wait had run out, not before: a full second after the query.
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return converter->OpenConnections() == 0; }));
+    EXPECT_GE(converter->QuietBeforeCloseMs(0), 1000);
 }
 
 TEST_F(HandshakeTest, ADeviceThatNeverStopsSendingIsGivenUpForItsNextService)
