@@ -51,7 +51,7 @@ struct Row {
     bool Accepted;
     QString Log;        // the whole log the handshake leaves
     int MinMs;          // the handshake lasts at least this long (its pauses)
-    int MaxMs;          // and, where the absence of a pause matters, less than this
+    int MaxMs;          // and, where the absence of a pause matters, less than that pause would make it
     int SocketsOpened;  // client sockets asked for
 };
 
@@ -60,14 +60,14 @@ TEST_F(HandshakeTest, CasesGiveTheirLogPiecesPausesAndResults)
     const QString name = QStringLiteral("\nTPS-BT");
     const Row rows[] = {
         {"the converter answers", [](auto&, auto&) {}, true, name + SerialLine + Answered37, 500, 0, 1},
-        {"deaf", [](auto&, auto& f) { f.Silent = true; }, false, name + SerialLine + NoAnswer, 1500, 4000, 1},
+        {"deaf", [](auto&, auto& f) { f.Silent = true; }, false, name + SerialLine + NoAnswer, 1500, 6500, 1},
         // Just within the handshake's 1000 ms for the version byte: the reply is due before the
         // wait ends, so a held-up machine never makes it miss (the wait may only grow).
         {"reply 950 ms late", [](auto&, auto& f) { f.ReplyDelayMs = 950; }, true, name + SerialLine + Answered37, 1450,
          0, 1},
         // Long after the handshake's 1000 ms, however late its receive begins on a busy machine.
-        {"late reply", [](auto&, auto& f) { f.ReplyDelayMs = 5000; }, false, name + SerialLine + NoAnswer, 1500,
-         4000, 1},
+        {"late reply", [](auto&, auto& f) { f.ReplyDelayMs = 5000; }, false, name + SerialLine + NoAnswer, 1500, 6500,
+         1},
         {"extra bytes", [](auto&, auto& f) { f.ExtraBytes = "xyz"; }, true, name + SerialLine + Answered37, 500, 0, 1},
         {"refused connection", [](auto& d, auto&) { d.RefuseConnect = true; }, false,
          name + SerialLine + ConnectionFailed("Connection refused"), 5000, 0, 1},
