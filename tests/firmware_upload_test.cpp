@@ -193,10 +193,14 @@ TEST_F(FirmwareUpload, SendsFiudThenEachBlockAsStoredWithThePercentBeforeEachAnd
 }
 
 // The converter starts its loader after "fiud" and answers each block with its verdict and then
-// its prompt: the upload gives it the pause and the drains it needs, and waits no longer.
+// its prompt: the upload gives it the pause and the drains it needs, and waits no longer. The
+// upper bounds leave 500 ms over what the upload owes, as much as one more drain would add; what
+// holds up the upload's thread, the window's thread that shows the percent or the converter's
+// thread counts against them, and a heavily loaded machine was seen to hold one up for 0.65 s.
+// Stretched twofold, the 500 ms are a second of real time.
 TEST_F(FirmwareUpload, PausesAfterItsCommandAndDrainsBeforeEachBlockAndNoLonger)
 {
-    testsupport::ScopedTimeScale roomy{0.2};  // room for the upper bounds on a busy machine
+    testsupport::ScopedTimeScale stretched{2.0};
     Connect();
     const QByteArray first = Block(3, '\x21');
     const QByteArray second = Block(5, '\x42');

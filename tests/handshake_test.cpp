@@ -51,7 +51,7 @@ struct Row {
     bool Accepted;
     QString Log;        // the whole log the handshake leaves
     int MinMs;          // the handshake lasts at least this long (its pauses)
-    int MaxMs;          // and, where the absence of a pause matters, less than this
+    int MaxMs;          // and, where the absence of a pause matters, less than that pause would make it
     int SocketsOpened;  // client sockets asked for
 };
 
@@ -60,13 +60,14 @@ TEST_F(HandshakeTest, CasesGiveTheirLogPiecesPausesAndResults)
     const QString name = QStringLiteral("\nTPS-BT");
     const Row rows[] = {
         {"the converter answers", [](auto&, auto&) {}, true, name + SerialLine + Answered37, 500, 0, 1},
-        {"deaf", [](auto&, auto& f) { f.Silent = true; }, false, name + SerialLine + NoAnswer, 1500, 4000, 1},
-        // Within the handshake's 1000 ms for the version byte.
-        {"reply 700 ms late", [](auto&, auto& f) { f.ReplyDelayMs = 700; }, true, name + SerialLine + Answered37, 1200,
+        {"deaf", [](auto&, auto& f) { f.Silent = true; }, false, name + SerialLine + NoAnswer, 1500, 6500, 1},
+        // Just within the handshake's 1000 ms for the version byte: the reply is due before the
+        // wait ends, so a held-up machine never makes it miss (the wait may only grow).
+        {"reply 950 ms late", [](auto&, auto& f) { f.ReplyDelayMs = 950; }, true, name + SerialLine + Answered37, 1450,
          0, 1},
         // Long after the handshake's 1000 ms, however late its receive begins on a busy machine.
-        {"late reply", [](auto&, auto& f) { f.ReplyDelayMs = 5000; }, false, name + SerialLine + NoAnswer, 1500,
-         4000, 1},
+        {"late reply", [](auto&, auto& f) { f.ReplyDelayMs = 5000; }, false, name + SerialLine + NoAnswer, 1500, 6500,
+         1},
         {"extra bytes", [](auto&, auto& f) { f.ExtraBytes = "xyz"; }, true, name + SerialLine + Answered37, 500, 0, 1},
         {"refused connection", [](auto& d, auto&) { d.RefuseConnect = true; }, false,
          name + SerialLine + ConnectionFailed("Connection refused"), 5000, 0, 1},
@@ -128,19 +129,24 @@ TEST_F(HandshakeTest, CasesGiveTheirLogPiecesPausesAndResults)
     }
 }
 
-// The version byte is waited for one second, not longer: a reply well past it is no answer. Run in
-// real time, so that the reply misses the wait by 750 ms however late the receive begins on a
-// busy machine; the table's 5 s case would also pass a wait of several seconds.
-TEST_F(HandshakeTest, AReplyWellPastTheSecondIsNoAnswer)
+// The version byte is waited for one second, not longer: a reply 1.3 s late is no answer. The
+// reply is timed in program time, as the wait is, from the moment the query is on the line, and
+// the wait starts only after that; a correct wait takes the reply only when its thread is held
+// up for the whole 300 ms between the two. Stretched fourfold, those are 1.2 s of real time,
+// about twice the longest a heavily loaded machine was seen to hold up a runnable thread.
+TEST_F(HandshakeTest, AReplyThreeTenthsOfASecondPastTheSecondIsNoAnswer)
 {
-    testsupport::ScopedTimeScale realTime{1.0};
+    testsupport::ScopedTimeScale stretched{4.0};
     ConverterEmulator::Faults late;
-    late.ReplyDelayMs = 1750;
+    late.ReplyDelayMs = 1300;
     converter->SetFaults(late);
 
-    EXPECT_FALSE(Run());
+    ASSERT_FALSE(Run());
     EXPECT_EQ(link->LogText, "\nTPS-BT" + SerialLine + NoAnswer);
     EXPECT_FALSE(SocketOpen());
+    // The link was given up once the wait had run out, not before: a full second after the query.
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return converter->OpenConnections() == 0; }));
+    EXPECT_GE(converter->QuietBeforeCloseMs(0), 1000);
 }
 
 TEST_F(HandshakeTest, ADeviceThatNeverStopsSendingIsGivenUpForItsNextService)

@@ -172,11 +172,14 @@ QByteArray LinkSocket::Receive(int timeoutMs)
     if (!converter_ || connection < 0 || converter_->OwnThreadsOnly()) return FdSocket::Receive(timeoutMs);
     // While the program waits, what the converter owes it by now (a frame, a progress byte, a
     // late reply) also goes out from here, so that its thread being held up delays nothing.
+    // The time left is read before the converter answers: the last look, once the timeout has
+    // run out, then finds everything that was due before it on the line, however long this
+    // thread was held up between the two.
     constexpr int SliceMs = 10;
     const platform::Stopwatch watch = platform::Stopwatch::StartNew();
     for (;;) {
-        converter_->Answer(connection);
         const qint64 left = timeoutMs - watch.ElapsedMs();
+        converter_->Answer(connection);
         const QByteArray received = FdSocket::Receive(static_cast<int>(std::clamp<qint64>(left, 0, SliceMs)));
         if (!received.isEmpty() || left <= 0) return received;
     }
