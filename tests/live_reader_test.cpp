@@ -601,4 +601,30 @@ TEST_F(LiveConverter, DestroyingTheLoggerDuringLiveDataEndsItsReader)
     EXPECT_TRUE(reader->Ended);
 }
 
+// The reader takes the port back a moment after each read. A taker that waits for it finds it
+// free after the reader's current read and keeps finding it free, however seldom it looks, until
+// it takes it; the reader reads on once the port is given back.
+TEST_F(LiveConverter, ATakerWaitingForThePortGetsItAfterTheCurrentReadAndTheReaderWaitsForItsReturn)
+{
+    Connect();
+    Start();
+    ASSERT_TRUE(WaitSamples(5));
+    ++rxtx->PortWaiters;
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return rxtx->PortIdle.load(); }));
+    bool retaken = false;
+    const int frames = converter->FramesSent();
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        retaken = retaken || !rxtx->PortIdle.load();
+        return converter->FramesSent() >= frames + 20;
+    }));
+    EXPECT_FALSE(retaken) << "the reader took the port back while a taker waited for it";
+
+    bool free = true;
+    ASSERT_TRUE(rxtx->PortIdle.compare_exchange_strong(free, false));
+    --rxtx->PortWaiters;
+    const std::size_t held = logger->SampleCount();
+    rxtx->PortIdle = true;
+    EXPECT_TRUE(WaitSamples(held + 10));
+}
+
 }  // namespace

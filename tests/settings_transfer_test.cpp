@@ -491,7 +491,8 @@ TEST_F(SettingsOnConverter, AReadOrASecondStoreDuringAStoreIsRefused)
 }
 
 // Each echo and each progress byte is waited for 1000 ms: a byte that comes within them is
-// taken, a later one is not.
+// taken, a later one is not. The converter times a late byte by the program's own wait for it,
+// so that a program held up on a busy machine sees it exactly as late as the case says.
 TEST_F(SettingsOnConverter, EchoesAndProgressBytesAreWaitedForOneSecondAndNoLonger)
 {
     Connect();
@@ -505,10 +506,10 @@ TEST_F(SettingsOnConverter, EchoesAndProgressBytesAreWaitedForOneSecondAndNoLong
         QString outcome;
         QString waitEnd;  // the last text of the wait for the stored words
     } cases[] = {
-        {"echo 700 ms late", 700, 0, {}, "OK", "EEPROM 107%"},
-        {"progress 700 ms late", 0, 700, {}, "OK", "EEPROM 107%"},
-        {"progress 1800 ms late", 0, 1800, {}, "OK", "EEPROM 0%"},  // the wait ends; the drain takes them
-        {"echo 1800 ms late", 1800, 0, {"Error! Coverter doesen't respond i=1 tx=132 rx=3"}, "Error", ""},  // last
+        {"echo 900 ms late", 900, 0, {}, "OK", "EEPROM 107%"},
+        {"progress 900 ms late", 0, 900 - 30, {}, "OK", "EEPROM 107%"},  // 30 ms apart, the first too
+        {"progress 1100 ms late", 0, 1100 - 30, {}, "OK", "EEPROM 0%"},  // the wait ends; the drain takes them
+        {"echo 1100 ms late", 1100, 0, {"Error! Coverter doesen't respond i=1 tx=132 rx=3"}, "Error", ""},  // last
     };
     for (const auto& c : cases) {
         ConverterEmulator::Faults faults;
@@ -560,7 +561,7 @@ TEST_F(SettingsOnConverter, AWrongOrMissingEchoEndsTheStoreWithItsMessageAndLeav
         EXPECT_EQ(Converter->CountOf("fiusfiur"), reads) << "no read-back: " << k.name;
         EXPECT_TRUE(Form->BtMethod->Connected) << k.name;
         EXPECT_TRUE(Form->Rxtx->ConverterConnected) << k.name;
-        testsupport::PumpFor(static_cast<int>(3500 * 0.2));  // the emulator gives up the cut store
+        // The next case's drain ends the cut store on the converter.
     }
 }
 

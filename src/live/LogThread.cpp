@@ -63,9 +63,12 @@ bool TLogThread::StopSeen() const { return StopAsked() || platform::ui::IsAbando
 bool TLogThread::TakePort()
 {
     std::atomic<bool>& idle = Owner->Rxtx->PortIdle;
+    const std::atomic<int>& waiters = Owner->Rxtx->PortWaiters;
     for (;;) {
         bool free = true;
-        if (idle.compare_exchange_strong(free, false)) return true;
+        // Whoever waits for the port goes first: the reader takes it back a moment after each
+        // read, and a waiter that looks only now and then would rarely find it free.
+        if (waiters.load() == 0 && idle.compare_exchange_strong(free, false)) return true;
         if (StopSeen()) return false;
         Nap();
     }

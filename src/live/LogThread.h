@@ -94,7 +94,8 @@ private:
     bool StopAsked() const override;
     // Asked to stop, or the program closes.
     bool StopSeen() const;
-    // Waits until the transport is free and takes it; false when a stop came first.
+    // Waits until the transport is free and no other taker waits for it (PortWaiters), and takes
+    // it; false when a stop came first.
     bool TakePort();
     void FreePort();
     // TRXTX::Read of Count bytes to To. A link that dropped under the read (the peer went away)

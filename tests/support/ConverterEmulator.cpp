@@ -88,6 +88,15 @@ struct ConverterEmulator::Session {
         Clock::time_point At;
         QByteArray Bytes;
     };
+    // A late reply timed by the program's wait for it: it goes out once a receive begun after
+    // receive AfterReceive has waited WaitMs program milliseconds, or when such a receive gives
+    // up sooner; the bytes after it follow Then later.
+    struct Held {
+        int WaitMs;
+        uint64_t AfterReceive;
+        Clock::duration Then;
+        QByteArray Bytes;
+    };
 
     std::mutex Lock;        // one round at a time: the connection's thread or the program's write
     bool Finished = false;  // the descriptor is closed
@@ -112,6 +121,12 @@ struct ConverterEmulator::Session {
     int RefusedInARow = 0;           // the current firmware block's refusals
     std::optional<Clock::time_point> StopAt;  // the stop word that ended the live stream
     std::vector<Out> Output;  // in time order
+    std::vector<Held> HeldOutput;
+    // The program's end reports its writes and waits (a LinkSocket): late replies and the end of
+    // a store cut short go by its waits, not by the converter's clock.
+    std::atomic<bool> Reported{false};
+    std::atomic<uint64_t> Receives{0};      // receives the program's end has begun
+    std::atomic<int> ReceivesSinceSend{0};  // of them since its last write
 
     bool IsWord(size_t at) const
     {
@@ -172,16 +187,24 @@ QByteArray LinkSocket::Receive(int timeoutMs)
     if (!converter_ || connection < 0 || converter_->OwnThreadsOnly()) return FdSocket::Receive(timeoutMs);
     // While the program waits, what the converter owes it by now (a frame, a progress byte, a
     // late reply) also goes out from here, so that its thread being held up delays nothing.
-    // The time left is read before the converter answers: the last look, once the timeout has
-    // run out, then finds everything that was due before it on the line, however long this
-    // thread was held up between the two.
+    // A reply held for this wait goes out when the wait, by its own clock, has lasted as long as
+    // the reply is late, or right after the wait gives up sooner: a wait held up past its end
+    // counts no further than its end. The time waited is read before the converter answers: the
+    // last look, once the timeout has run out, then finds everything that was due before it on
+    // the line, however long this thread was held up between the two.
     constexpr int SliceMs = 10;
+    const uint64_t receive = converter_->NoteReceive(connection);
     const platform::Stopwatch watch = platform::Stopwatch::StartNew();
     for (;;) {
-        const qint64 left = timeoutMs - watch.ElapsedMs();
-        converter_->Answer(connection);
+        const qint64 waited = watch.ElapsedMs();
+        converter_->Answer(connection, receive, std::min<qint64>(waited, timeoutMs));
+        const qint64 left = timeoutMs - waited;
         const QByteArray received = FdSocket::Receive(static_cast<int>(std::clamp<qint64>(left, 0, SliceMs)));
-        if (!received.isEmpty() || left <= 0) return received;
+        if (!received.isEmpty()) return received;
+        if (left <= 0) {
+            converter_->NoteWaitEnded(connection, receive);
+            return received;
+        }
     }
 }
 
@@ -233,18 +256,43 @@ int ConverterEmulator::Attach(int fd)
     return index;
 }
 
-void ConverterEmulator::Answer(int connection)
+std::shared_ptr<ConverterEmulator::Session> ConverterEmulator::FindSession(int connection) const
 {
-    std::shared_ptr<Session> session;
-    {
-        std::lock_guard lock(mutex_);
-        const auto found = sessions_.find(connection);
-        if (found != sessions_.end()) session = found->second;
-    }
+    std::lock_guard lock(mutex_);
+    const auto found = sessions_.find(connection);
+    return found != sessions_.end() ? found->second : nullptr;
+}
+
+void ConverterEmulator::Answer(int connection) { Answer(connection, nullptr); }
+
+void ConverterEmulator::Answer(int connection, uint64_t receive, qint64 waitedMs)
+{
+    const Waiting wait{receive, waitedMs, false};
+    Answer(connection, &wait);
+}
+
+void ConverterEmulator::NoteWaitEnded(int connection, uint64_t receive)
+{
+    const Waiting wait{receive, 0, true};
+    Answer(connection, &wait);
+}
+
+void ConverterEmulator::Answer(int connection, const Waiting* wait)
+{
+    const std::shared_ptr<Session> session = FindSession(connection);
     if (!session) return;
     std::lock_guard lock(session->Lock);
     if (session->Finished || session->Closed) return;
-    Round(*session);
+    Round(*session, wait);
+}
+
+uint64_t ConverterEmulator::NoteReceive(int connection)
+{
+    const std::shared_ptr<Session> session = FindSession(connection);
+    if (!session) return 0;
+    session->Reported = true;
+    ++session->ReceivesSinceSend;
+    return ++session->Receives;
 }
 
 void ConverterEmulator::NoteClose(int connection)
@@ -259,6 +307,10 @@ void ConverterEmulator::NoteSend(int connection, qsizetype count)
     std::lock_guard lock(mutex_);
     if (fds_.count(connection) == 0) return;  // closed: nothing more is read from it
     writes_[connection].emplace_back(count, Clock::now());
+    if (const auto found = sessions_.find(connection); found != sessions_.end()) {
+        found->second->Reported = true;
+        found->second->ReceivesSinceSend = 0;
+    }
 }
 
 bool ConverterEmulator::ReadPending(Session& s)
@@ -291,7 +343,7 @@ bool ConverterEmulator::ReadPending(Session& s)
     }
 }
 
-ConverterEmulator::Faults ConverterEmulator::Round(Session& s)
+ConverterEmulator::Faults ConverterEmulator::Round(Session& s, const Waiting* wait)
 {
     // What arrived while this thread was held up is answered before anything else goes out, and
     // by the faults set before it was sent: they are looked up only once the bytes are read.
@@ -300,6 +352,7 @@ ConverterEmulator::Faults ConverterEmulator::Round(Session& s)
     // Once the link has gone nothing more comes: what arrived last is a whole command.
     const Clock::time_point now = s.Closed ? Clock::now() + CommandGap() + std::chrono::milliseconds(1) : Clock::now();
     Parse(s, now, f);
+    if (wait) Release(s, *wait, now, f);
     Emit(s, now, f);
     if (s.Closed) ::shutdown(s.Fd, SHUT_RDWR);  // the program sees the link go at once
     return f;
@@ -554,17 +607,20 @@ void ConverterEmulator::HandleLong(Session& s, char second, Clock::time_point no
 bool ConverterEmulator::ParseStore(Session& s, Clock::time_point now, const Faults& f)
 {
     if (s.Input.empty()) {
-        if (now - s.LastByte > Real(SessionTimeoutMs)) s.State = Session::Mode::Commands;  // given up
+        // A store cut short is given up. The program reads once after each data byte, for its
+        // echo; a second read without a byte sent is its drain before the next command. Through
+        // a program end that does not report its reads, 3 s of quiet end the store.
+        const bool given = s.Reported ? s.StoreIndex > 0 && s.ReceivesSinceSend.load() >= 2
+                                      : now - s.LastByte > Real(SessionTimeoutMs);
+        if (given) s.State = Session::Mode::Commands;
         return false;
     }
     const uint8_t b = s.Input.front().Value;
     s.Input.pop_front();
     const int index = s.StoreIndex++;
-    const Clock::time_point echoAt = now + Real(f.ReplyDelayMs + (index == f.LateEchoAt ? f.LateEchoMs : 0));
-    if (index == f.WrongEchoAt)
-        Queue(s, QByteArray(1, static_cast<char>(b ^ 0x5A)), echoAt, f);
-    else if (index != f.MissingEchoAt)
-        Queue(s, QByteArray(1, static_cast<char>(b)), echoAt, f);
+    const QByteArray echo(1, static_cast<char>(index == f.WrongEchoAt ? b ^ 0x5A : b));
+    if (index == f.LateEchoAt && f.LateEchoMs > 0) Hold(s, echo, f.ReplyDelayMs + f.LateEchoMs, {}, now, f);
+    else if (index != f.MissingEchoAt) Queue(s, echo, now + Real(f.ReplyDelayMs), f);
 
     {
         std::lock_guard lock(mutex_);
@@ -576,8 +632,16 @@ bool ConverterEmulator::ParseStore(Session& s, Clock::time_point now, const Faul
     }
     s.State = Session::Mode::Commands;
     // The converter writes the words into its memory, reporting progress as it goes.
-    for (int i = 1; i <= f.StoreProgressBytes; ++i)
-        Queue(s, QByteArray(1, static_cast<char>(i)), now + Real(f.ReplyDelayMs + f.ProgressPauseMs + i * ProgressSpacingMs), f);
+    for (int i = 1; i <= f.StoreProgressBytes; ++i) {
+        const QByteArray progress(1, static_cast<char>(i));
+        const int at = f.ReplyDelayMs + i * ProgressSpacingMs;
+        if (f.ProgressPauseMs > 0) {
+            const int first = f.ReplyDelayMs + f.ProgressPauseMs + ProgressSpacingMs;
+            Hold(s, progress, first, Real(at) - Real(f.ReplyDelayMs + ProgressSpacingMs), now, f);
+        } else {
+            Queue(s, progress, now + Real(at), f);
+        }
+    }
     return true;
 }
 
@@ -618,6 +682,31 @@ void ConverterEmulator::Queue(Session& s, const QByteArray& bytes, Clock::time_p
     auto pos = std::upper_bound(s.Output.begin(), s.Output.end(), at,
                                 [](Clock::time_point t, const Session::Out& o) { return t < o.At; });
     s.Output.insert(pos, {at, bytes});
+}
+
+void ConverterEmulator::Hold(Session& s, const QByteArray& bytes, int waitMs, Clock::duration then,
+                             Clock::time_point now, const Faults& f)
+{
+    if (!s.Reported) {
+        Queue(s, bytes, now + Real(waitMs) + then, f);  // by the converter's own clock
+        return;
+    }
+    if (f.Silent || bytes.isEmpty()) return;
+    s.HeldOutput.push_back({waitMs, s.Receives.load(), then, bytes});
+}
+
+void ConverterEmulator::Release(Session& s, const Waiting& wait, Clock::time_point now, const Faults& f)
+{
+    // Only a wait begun after the reply was held counts: one under way then waited for something
+    // else.
+    for (auto it = s.HeldOutput.begin(); it != s.HeldOutput.end();) {
+        if (wait.Receive > it->AfterReceive && (wait.Ended || wait.WaitedMs >= it->WaitMs)) {
+            Queue(s, it->Bytes, now + it->Then, f);
+            it = s.HeldOutput.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void ConverterEmulator::Write(Session& s, const QByteArray& bytes)

@@ -16,6 +16,16 @@
 // reply) goes out from the waiting thread too. Bytes from elsewhere (a test's own socket, the
 // BlueZ stand-in) are dated and answered when the converter's own thread reads them.
 //
+// A test that sets a reply late against one of the program's waits (LateEchoMs, ProgressPauseMs)
+// needs the lateness measured by that wait's own clock, not from the moment the converter queued
+// the reply: a program held up in between would see a reply meant to come after its wait come
+// inside it. Through a LinkSocket such a reply goes out once a receive begun after it was held
+// has waited that long, or right after that receive gives up sooner. Likewise a store cut
+// short (the program stopped after a wrong or missing echo) ends when the program reads twice
+// without sending a data byte in between (its drain before the next command), not after a time
+// that a program held up between two data bytes would exceed. Bytes from elsewhere are timed by
+// the converter's clock: late replies from when they were queued, a cut store after 3 s.
+//
 //   "fius"                      stop the live stream; no reply
 //   "fiusfiuv"                  reply: version byte, Ref state byte
 //   "fiusfiur"                  reply: 30 bytes, the 15 stored settings words high byte first
@@ -93,8 +103,9 @@ public:
         int RefuseBlocks = 0;         // firmware: the first n blocks are answered 0xEE
         int RefuseEachBlock = 0;      // firmware: every block is refused n times, then accepted
         int LateEchoAt = -1;          // store: the echo of this data byte (0..29) comes late,
-        int LateEchoMs = 0;           //   by this much
+        int LateEchoMs = 0;           //   by this much of the program's wait for it
         int ProgressPauseMs = 0;      // store: the first progress byte comes this much later
+                                      //   into the program's wait for it (and 30 ms more)
         int SettingsReplyBytes = -1;  // the reply to "fiusfiur" stops after n bytes (-1: all 30)
         bool StreamOnConnect = false; // already streaming live frames when the link opens
     };
@@ -133,6 +144,14 @@ public:
     // once, on the writer's thread, as a device that nothing holds up would. What is due later
     // (frames, progress bytes, late replies) goes out from the connection's own thread.
     void Answer(int connection);
+    // The program's end begins a receive: returns its number on the connection (0 when the
+    // connection is gone). Late replies and a cut store go by these receives (see above).
+    uint64_t NoteReceive(int connection);
+    // Answer, from within receive `receive`, which has waited `waitedMs` program milliseconds so
+    // far: a reply held for a wait that long goes out now.
+    void Answer(int connection, uint64_t receive, qint64 waitedMs);
+    // Receive `receive` ended with nothing: the replies held for a longer wait go out now.
+    void NoteWaitEnded(int connection, uint64_t receive);
     // The program's end of a connection is closing now: the converter dates the link's end by
     // this moment (a later call changes nothing).
     void NoteClose(int connection);
@@ -199,9 +218,17 @@ public:
 
 private:
     struct Session;
+    // The program's receive under way, for the replies held for its wait.
+    struct Waiting {
+        uint64_t Receive;
+        qint64 WaitedMs;
+        bool Ended;
+    };
+    std::shared_ptr<Session> FindSession(int connection) const;
+    void Answer(int connection, const Waiting* wait);
     void Serve(const std::shared_ptr<Session>& session);
     // Reads what came, then answers it with the faults in force once it is there; returns them.
-    Faults Round(Session& s);
+    Faults Round(Session& s, const Waiting* wait = nullptr);
     void Parse(Session& s, Clock::time_point now, const Faults& f);
     bool ParseCommand(Session& s, Clock::time_point now, const Faults& f);
     bool ParseStore(Session& s, Clock::time_point now, const Faults& f);
@@ -209,6 +236,10 @@ private:
     void HandleLong(Session& s, char second, Clock::time_point now, const Faults& f);
     void Emit(Session& s, Clock::time_point now, const Faults& f);
     void Queue(Session& s, const QByteArray& bytes, Clock::time_point at, const Faults& f);
+    // A reply late by waitMs of the program's wait for it; the bytes follow `then` after that.
+    void Hold(Session& s, const QByteArray& bytes, int waitMs, Clock::duration then, Clock::time_point now,
+              const Faults& f);
+    void Release(Session& s, const Waiting& wait, Clock::time_point now, const Faults& f);
     void Write(Session& s, const QByteArray& bytes);
     bool ReadPending(Session& s);
     size_t Record(const QByteArray& word, const QByteArray& payload, int connection);
