@@ -615,7 +615,7 @@ protected:
 // the converter is not connected, once, and live data goes on; after that it stops live data.
 struct StopPoint {
     const char* name;
-    std::function<void(int connection)> reach;  // `connection`: the converter's number of the new link
+    std::function<void(int connection)> reach;  // `connection`: the converter's number of the first new link
     bool stops;
 };
 
@@ -630,6 +630,15 @@ TEST_F(BluezProgram, AStopDuringTheReconnectionIsRefusedOnceUntilTheLinkIsBackAn
         }
         return done();
     };
+    // The times the converter got the word on the links from `from` on. The converter's thread
+    // answers behind the stand-in bluetoothd's descriptor by its own clock: on a busy machine it
+    // can answer the handshake's version query after the program has stopped waiting, and the
+    // program then finds the converter again on a further link, as it would a car's.
+    const auto countFrom = [&](const QByteArray& word, int from) {
+        int n = 0;
+        for (int c = from; c < converter_->Connections(); ++c) n += converter_->CountOf(word, c);
+        return n;
+    };
     const StopPoint points[] = {
         {"the new link's descriptor has come",
          [&](int) {
@@ -642,7 +651,7 @@ TEST_F(BluezProgram, AStopDuringTheReconnectionIsRefusedOnceUntilTheLinkIsBackAn
          [&](int connection) {
              ASSERT_TRUE(bluez_->RequestDisconnection(ConverterPath));
              ASSERT_TRUE(testsupport::PumpUntil([&] { return recorder_.Count(BusConnectionLost) > 0; }));
-             ASSERT_TRUE(serveUntil([&] { return converter_->CountOf("fius", connection) > 0; }));
+             ASSERT_TRUE(serveUntil([&] { return countFrom("fius", connection) > 0; }));
          },
          false},
         {"the stream is resumed and the link flagged up, the window not told yet",
@@ -658,9 +667,8 @@ TEST_F(BluezProgram, AStopDuringTheReconnectionIsRefusedOnceUntilTheLinkIsBackAn
         {"the window has heard that the link is back",
          [&](int connection) {
              ASSERT_TRUE(bluez_->RequestDisconnection(ConverterPath));
-             ASSERT_TRUE(testsupport::PumpUntil([&] {
-                 return converter_->CountOf("fiusfiul", connection) == 1 && Form->Rxtx->ConverterConnected.load();
-             }));
+             ASSERT_TRUE(testsupport::PumpUntil(
+                 [&] { return countFrom("fiusfiul", connection) == 1 && Form->Rxtx->ConverterConnected.load(); }));
          },
          true},
     };
@@ -693,14 +701,15 @@ TEST_F(BluezProgram, AStopDuringTheReconnectionIsRefusedOnceUntilTheLinkIsBackAn
                 EXPECT_TRUE(Dialogs.Messages().isEmpty());
                 ASSERT_TRUE(testsupport::PumpUntil([&] { return Form->Logger->Thread->Ended.load(); }));
                 EXPECT_TRUE(testsupport::PumpUntil([&] {
-                    return converter_->Received(connection).endsWith("fius") && !converter_->Streaming();
+                    return converter_->Received(converter_->Connections() - 1).endsWith("fius") &&
+                           !converter_->Streaming();
                 })) << "the stop went out";
             } else {
                 EXPECT_EQ(Dialogs.Messages(), QStringList{Table::NotConnectedText});
                 EXPECT_TRUE(Running());
                 EXPECT_TRUE(Form->BtMethod->StreamActive);
                 ASSERT_TRUE(testsupport::PumpUntil([&] {
-                    return converter_->CountOf("fiusfiul", connection) == 1 && Form->Rxtx->ConverterConnected.load();
+                    return countFrom("fiusfiul", connection) == 1 && Form->Rxtx->ConverterConnected.load();
                 })) << "resumed";
                 ASSERT_TRUE(WaitSamples(Form->Logger->SampleCount() + 10)) << "live data goes on";
                 EXPECT_EQ(Dialogs.Messages().size(), 1);
