@@ -360,8 +360,12 @@ TEST_F(SettingsOnConverter, AHeldButtonStepsWithoutSendingAndAppliesOnceWhenRele
 
 // ---- storing ------------------------------------------------------------------------------------
 
+// Each drain's upper bound leaves 500 ms over the quiet it owes; what holds up the store's thread
+// or the window's thread that shows its progress counts against it, and a loaded machine was seen
+// to hold one up for more than 0.1 s. Stretched twofold, the 500 ms are a second of real time.
 TEST_F(SettingsOnConverter, AStoreSendsTheApplyThenEachByteAfterTheEchoOfThePreviousOne)
 {
+    testsupport::ScopedTimeScale stretched{2.0};
     Connect();
     W() = StoredWords;
     W()[0] = 77;
