@@ -49,17 +49,6 @@ QByteArray Frames(uint16_t from, uint16_t to)
     return all;
 }
 
-// The listener that keeps what the live values carried.
-struct ValuesRecorder : TBusListener {
-    void Dispatch(BusMessage* Message) override
-    {
-        if (Message->Msg != BusLiveValues) return;
-        const auto* m = static_cast<LiveValuesMessage*>(Message);
-        Values.push_back(*m);
-    }
-    std::vector<LiveValuesMessage> Values;
-};
-
 // The logger on a link to the first paired device, as a connection leaves it.
 class LoggerOnLink : public LinkTest {
 protected:
@@ -91,7 +80,7 @@ protected:
     std::unique_ptr<TBTMethod> link;
     std::unique_ptr<TRXTX> rxtx;
     std::unique_ptr<TKveloLog> logger;
-    ValuesRecorder values;
+    testsupport::ValuesRecorder values;
 };
 
 // The logger on a link whose far end the test writes byte by byte.

@@ -20,23 +20,11 @@
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <functional>
 #include <thread>
 
 namespace {
-
-// The raw words of the latest live values the window was sent.
-struct LastLiveValues : TBusListener {
-    void Dispatch(BusMessage* Message) override
-    {
-        if (Message->Msg != BusLiveValues) return;
-        const auto* m = static_cast<LiveValuesMessage*>(Message);
-        std::copy(std::begin(m->Raw), std::end(m->Raw), Raw.begin());
-    }
-    std::array<int32_t, 8> Raw{};
-};
 
 struct LiveWindow : testsupport::WindowFixture {
     void SetUp() override
@@ -48,7 +36,7 @@ struct LiveWindow : testsupport::WindowFixture {
         converter = world.AddConverter(QStringLiteral("20:16:05:31:78:11"), QStringLiteral("TPS-BT"));
         CreateWindow();
         Form->Broadcaster->AddListener(&recorder);
-        Form->Broadcaster->AddListener(&lastValues);
+        Form->Broadcaster->AddListener(&values);
         Clock->Advance(1000);
         Dialogs.Clear();
     }
@@ -111,7 +99,7 @@ struct LiveWindow : testsupport::WindowFixture {
     testsupport::SimulatedBluetooth world;
     std::shared_ptr<testsupport::ConverterEmulator> converter;
     testsupport::BusRecorder recorder;
-    LastLiveValues lastValues;
+    testsupport::ValuesRecorder values;
     int connections = 0;  // the converter's connections before a loss
     int losses = 0;       // the losses announced before it
 };
@@ -142,8 +130,10 @@ TEST_F(LiveWindow, SStartsLiveDataOnTheMetersAndSAgainStopsIt)
     // n * 5 % 901 tenths of a degree (frames go on coming in while the test looks, so which frame
     // that is depends on the machine's speed).
     const int32_t angle = static_cast<int32_t>(std::lround(Form->TPSAngle_numbox->value() * 10));
-    EXPECT_EQ(angle, lastValues.Raw[1]);
-    EXPECT_EQ(lastValues.Raw[1], lastValues.Raw[0] * 5 % 901) << "frame " << lastValues.Raw[0];
+    ASSERT_FALSE(values.Values.empty());
+    const LiveValuesMessage& last = values.Values.back();
+    EXPECT_EQ(angle, last.Raw[1]);
+    EXPECT_EQ(last.Raw[1], last.Raw[0] * 5 % 901) << "frame " << last.Raw[0];
     EXPECT_EQ(Form->Out1_lbl->text(), "1.46V");
     EXPECT_EQ(Form->Out2_lbl->text(), "3.42V");
     EXPECT_EQ(Form->At_lbl->text(), "2.5V");

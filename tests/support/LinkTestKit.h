@@ -53,6 +53,15 @@ public:
     std::vector<Entry> Entries;
 };
 
+// Keeps what each live-values message carried.
+struct ValuesRecorder : TBusListener {
+    void Dispatch(BusMessage* Message) override
+    {
+        if (Message->Msg == BusLiveValues) Values.push_back(*static_cast<LiveValuesMessage*>(Message));
+    }
+    std::vector<LiveValuesMessage> Values;
+};
+
 // The test's end of a socket pair that a simulated device hands over.
 class RawPeer {
 public:
