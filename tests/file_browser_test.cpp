@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -524,11 +525,16 @@ TEST_F(LongFileList, APressThatTurnsIntoADragChoosesNoRowHoweverLongItRested)
     }
 }
 
-// While it lives, taps follow each other soon enough for a double tap, however slow the machine.
-struct QuickTaps {
+// The double-tap time while it lives.
+struct DoubleTapTime {
     const int interval = QApplication::doubleClickInterval();
-    QuickTaps() { QApplication::setDoubleClickInterval(60000); }
-    ~QuickTaps() { QApplication::setDoubleClickInterval(interval); }
+    explicit DoubleTapTime(int ms) { QApplication::setDoubleClickInterval(ms); }
+    ~DoubleTapTime() { QApplication::setDoubleClickInterval(interval); }
+};
+
+// While it lives, taps follow each other soon enough for a double tap, however slow the machine.
+struct QuickTaps : DoubleTapTime {
+    QuickTaps() : DoubleTapTime(60000) {}
 };
 
 // Two taps close enough in time to be a double tap however slow the machine.
@@ -559,6 +565,52 @@ TEST_F(LongFileList, ADoubleTapOnAFileRowOpensIt)
     ASSERT_EQ(captured.messages.size(), 1);
     EXPECT_EQ(captured.messages[0].FileName, root + "/many/run_03.log");
     EXPECT_FALSE(File_frm->isVisible());
+}
+
+// Two taps on one file row further apart than the double-tap time are two taps: the second names
+// the file again and chooses nothing (in a save it would overwrite the file with no OK, on a
+// firmware image it would start an upload). It may be the first of a double tap itself.
+TEST_F(LongFileList, TwoTapsOnOneFileRowFurtherApartThanTheDoubleTapTimeChooseNothing)
+{
+    const testsupport::Finger finger{list->viewport()};
+    // A real finger wobbles a pixel or two on its way down and up.
+    const auto tap = [&](QPoint at) {
+        finger.Press(at);
+        Crawl(finger, at, at + QPoint(1, 2));
+        finger.Lift(at + QPoint(1, 2));
+    };
+    // A short double-tap time, waited past after the first tap: a slow machine only makes the gap
+    // between the taps longer.
+    const DoubleTapTime brief(50);
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "a save" : "an open");
+        File_frm->FileName = "proposed";
+        if (save) File_frm->ShowForSave("log");
+        else File_frm->ShowForOpen("log");
+        ProcessEvents();
+        const QPoint at = RowCentre(3);
+        const QString name = list->item(3)->text();
+        tap(at);
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        ASSERT_TRUE(PumpUntil([&] { return sinceFirst.elapsed() > 2 * QApplication::doubleClickInterval(); }, 5000));
+        tap(at);
+        EXPECT_TRUE(File_frm->isVisible());
+        EXPECT_TRUE(captured.messages.isEmpty());
+        EXPECT_EQ(File_frm->FileNameEdit->text(), name);
+        EXPECT_EQ(Texts(list->selectedItems()), QStringList{name});
+
+        // A quick tap after the second makes a double tap with it.
+        {
+            const QuickTaps quick;
+            tap(at);
+        }
+        ASSERT_EQ(captured.messages.size(), 1);
+        EXPECT_EQ(captured.messages[0].FileName, root + "/many/" + name);
+        EXPECT_EQ(captured.messages[0].Save, save);
+        EXPECT_FALSE(File_frm->isVisible());
+        captured.messages.clear();
+    }
 }
 
 // A double tap on a folder row (as a mouse's double click on a folder) enters the folder; its
