@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -1196,6 +1198,113 @@ TEST_F(FileBrowser, TheDeleteConfirmationIsARealBoxAboveTheBrowserWhoseOkAloneDe
         EXPECT_EQ(Items().contains("a.log"), !c.deletes);
     }
     platform::testing::SetDialogs(&Dialogs);
+    platform::SetDialogParent(nullptr);
+}
+
+// A window manager may minimise the browser with its title bar's button and bring it back in
+// front (the browser asks for no such button, yet some window managers offer one). A box up stays
+// in sight all the same, in front of the browser with the focus, and a tap answers it: a box out
+// of sight leaves the program blocked with nothing to tap. A window manager minimises a box over
+// the browser with it; a box raised while the browser is minimised opens over the main window,
+// which the browser covers when it comes back.
+TEST_F(FileBrowser, ABoxUpStaysInSightWhateverTheWindowManagerDoesToTheBrowser)
+{
+    platform::SetDialogParent(Form);
+    // Each raises a box and says whether it was answered with OK.
+    const auto fromWorker = [](bool question) {
+        return [question] {
+            std::atomic<bool> done = false;
+            bool yes = true;
+            std::thread worker([&] {
+                if (question) yes = platform::Confirm("store anyway?");
+                else platform::ShowMessage("link lost");
+                done = true;
+            });
+            EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 20000));
+            worker.join();
+            return yes;
+        };
+    };
+    const auto deleteConfirmation = [this] {
+        File_frm->FileNameEdit->setText("a.log");
+        File_frm->DeleteFile_btn->click();
+        return !QFile::exists(root + "/data/a.log");
+    };
+    enum Sequence { MinimisedWithTheBox, MinimisedThenRestoredWithTheBox };
+    const struct {
+        const char* what;
+        Sequence sequence;
+        std::function<bool()> raise;
+        QWidget* over;  // the window the box opens over
+    } cases[] = {
+        {"the delete confirmation, then the browser minimised", MinimisedWithTheBox, deleteConfirmation, File_frm},
+        {"a box from a worker, then the browser minimised", MinimisedWithTheBox, fromWorker(false), File_frm},
+        {"the browser minimised, a box from a worker, then the browser restored", MinimisedThenRestoredWithTheBox,
+         fromWorker(false), Form},
+        {"the browser minimised, a question from a worker, then the browser restored",
+         MinimisedThenRestoredWithTheBox, fromWorker(true), Form},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Touch("data/a.log");
+        File_frm->ShowForOpen("log");
+        ProcessEvents();
+        if (c.sequence == MinimisedThenRestoredWithTheBox) {
+            File_frm->setWindowState(Qt::WindowMinimized);
+            ProcessEvents();
+        }
+        QWidget* openedOver = nullptr;
+        QElapsedTimer sinceTheWindowManager;
+        QString seen;  // the box and the browser when the box was tapped
+        bool tapped = false;
+        bool answered = false;
+        // Plays the window manager once the box is up, then taps OK on the box up once it is in
+        // sight, or, past a deadline, closes it as it is.
+        QTimer script;
+        script.setInterval(5);
+        QObject::connect(&script, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || tapped) return;
+            if (!openedOver) {
+                openedOver = box->parentWidget();
+                if (c.sequence == MinimisedWithTheBox) {
+                    File_frm->setWindowState(Qt::WindowMinimized);
+                    box->setWindowState(Qt::WindowMinimized);
+                } else {
+                    File_frm->setWindowState(Qt::WindowNoState);
+                    File_frm->activateWindow();
+                }
+                sinceTheWindowManager.start();
+                return;
+            }
+            const auto describe = [&] {
+                return QStringLiteral("browser %1, box %2 over the %3, %4, %5")
+                    .arg(File_frm->isMinimized() ? "minimised" : "shown", box->isMinimized() ? "minimised" : "shown",
+                         box->parentWidget() == File_frm ? "browser" : "main window",
+                         box->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ? "on top" : "not on top",
+                         QApplication::activeWindow() == box ? "with the focus" : "without the focus");
+            };
+            const QString inSight = "browser shown, box shown over the browser, on top, with the focus";
+            if (describe() != inSight && sinceTheWindowManager.elapsed() < 10000) return;
+            seen = describe();
+            tapped = true;
+            testsupport::SendTap(box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+            answered = !box->isVisible();
+            if (!answered) box->reject();
+        });
+        platform::testing::SetDialogs(nullptr);
+        script.start();
+        const bool ok = c.raise();
+        script.stop();
+        platform::testing::SetDialogs(&Dialogs);
+
+        EXPECT_EQ(openedOver, c.over);
+        EXPECT_EQ(seen, QString("browser shown, box shown over the browser, on top, with the focus"));
+        EXPECT_TRUE(answered) << "a tap on OK closes the box";
+        EXPECT_TRUE(ok) << "the OK tapped is the answer";
+        EXPECT_TRUE(File_frm->isVisible());
+        File_frm->Cancel_btn->click();
+    }
     platform::SetDialogParent(nullptr);
 }
 

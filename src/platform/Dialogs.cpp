@@ -14,7 +14,71 @@ namespace {
 
 QPointer<QWidget> g_parent;
 std::vector<QPointer<QWidget>> g_above;  // UI thread only
+std::vector<QPointer<QDialog>> g_up;     // the boxes up, the newest last; UI thread only
 Dialogs* g_installed = nullptr;
+
+// What a box that moved to another window returns from its first showing: it is shown again
+// there, and the answer given there counts.
+constexpr int kMoved = 2;
+
+// A box up while a window manager minimises a window kept above, or brings it back in front,
+// would otherwise leave the program blocked with nothing in sight to answer. A window minimised
+// with a box over it (which the window manager minimises with it) is restored at once, with the
+// box in front of it; a window that comes back in front while a box lies over another window
+// (the main window, which it covers) takes the box: the box opens again over it.
+void KeepBoxesInSight(QWidget* window)
+{
+    std::erase_if(g_up, [](const QPointer<QDialog>& box) { return box.isNull(); });
+    if (!window || !window->isVisible() || g_up.empty()) return;
+    const auto over = [window](const QPointer<QDialog>& box) { return box->parentWidget() == window; };
+    if (window->isMinimized()) {
+        if (std::none_of(g_up.begin(), g_up.end(), over)) return;  // the boxes lie elsewhere, in sight
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    }
+    // Boxes move only to the window the next box would open over.
+    const bool takes = DialogParent() == window;
+    QDialog* front = nullptr;
+    for (const QPointer<QDialog>& box : g_up) {
+        if (!over(box)) {
+            if (takes) box->done(kMoved);
+            continue;
+        }
+        if (box->isMinimized()) box->setWindowState(box->windowState() & ~Qt::WindowMinimized);
+        box->raise();
+        front = box;
+    }
+    if (front) front->activateWindow();
+}
+
+// Watches a window kept above for what a window manager does to it while a box is up.
+class BoxesInSight final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowStateChange && !g_up.empty()) {
+            // Once the change is through, and what the window manager did with the box as well.
+            QMetaObject::invokeMethod(
+                this, [window = QPointer<QWidget>(static_cast<QWidget*>(watched))] { KeepBoxesInSight(window); },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+// Counts a box as up while it lives.
+struct BoxUp {
+    QDialog* box;
+    explicit BoxUp(QDialog* box) : box(box) { g_up.emplace_back(box); }
+    ~BoxUp()
+    {
+        std::erase_if(g_up, [this](const QPointer<QDialog>& up) { return up.isNull() || up == box; });
+    }
+    BoxUp(const BoxUp&) = delete;
+    BoxUp& operator=(const BoxUp&) = delete;
+};
 
 class QtDialogs final : public Dialogs {
 public:
@@ -28,11 +92,14 @@ public:
 private:
     static int Show(const QString& text, QDialogButtonBox::StandardButtons buttons)
     {
-        QWidget* parent = DialogParent();
-        MessageBox box(Title(), text, buttons, parent);
-        box.SetWidthLimit(WidthLimit(parent));
-        KeepAboveParent(box);
-        return box.exec();
+        for (;;) {
+            QWidget* parent = DialogParent();
+            MessageBox box(Title(), text, buttons, parent);
+            box.SetWidthLimit(WidthLimit(parent));
+            KeepAboveParent(box);
+            const BoxUp up(&box);
+            if (const int answer = box.exec(); answer != kMoved) return answer;
+        }
     }
 
     // The main window's title names the program in every box.
@@ -89,6 +156,7 @@ void KeepDialogsAbove(QWidget* window)
 {
     std::erase_if(g_above, [](const QPointer<QWidget>& w) { return w.isNull(); });
     g_above.emplace_back(window);
+    window->installEventFilter(new BoxesInSight(window));
 }
 
 QWidget* DialogParent()

@@ -32,7 +32,11 @@ void SetDialogParent(QWidget* parent);
 
 // A second window that stays on top of the main window (on the UI thread, for as long as the
 // window lives): while it is shown and not minimised, every box opens over it, whoever raises the
-// box, since a box over the main window would lie beneath it.
+// box, since a box over the main window would lie beneath it. Whatever a window manager does to
+// the window while a box is up, the box stays in sight and answers a tap: a window minimised with
+// a box over it (which a window manager minimises with it) comes back at once with the box in
+// front, and a window that comes back while a box lies over another window takes the box (it
+// opens again over the window, and the answer given there counts).
 void KeepDialogsAbove(QWidget* window);
 
 // The window the next box opens over: the window last kept above that is shown and not
