@@ -75,18 +75,17 @@ struct LiveWindow : testsupport::WindowFixture {
         });
     }
     bool Running() const { return shell::IsShown(Form->Stop_img) && !shell::IsShown(Form->Start_img); }
-    // Takes the port between two of the reader's reads, as a taker that waits for it: the reader
-    // leaves it free after its current read. Held off the link, the reader cannot find a loss or
-    // a stall until the port is given back (PortIdle = true).
+    // Takes the port between two of the reader's reads: held off the port, the reader leaves it
+    // free after its current read. Held off the link, the reader cannot find a loss or a stall
+    // until the port is given back (PortIdle = true).
     bool HoldReaderOffTheLink()
     {
-        TRXTX& rxtx = *Form->Rxtx;
-        ++rxtx.PortWaiters;
+        live::testing::HoldReaderOffThePort(true);
         const bool taken = testsupport::PumpUntil([&] {
             bool free = true;
-            return rxtx.PortIdle.compare_exchange_strong(free, false);
+            return Form->Rxtx->PortIdle.compare_exchange_strong(free, false);
         });
-        --rxtx.PortWaiters;
+        live::testing::HoldReaderOffThePort(false);  // the port is the test's until it gives it back
         return taken;
     }
     void Refuse(bool refuse)
