@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -590,15 +591,23 @@ TEST_F(LiveConverter, DestroyingTheLoggerDuringLiveDataEndsItsReader)
     EXPECT_TRUE(reader->Ended);
 }
 
-// The reader takes the port back a moment after each read. A taker that waits for it finds it
-// free after the reader's current read and keeps finding it free, however seldom it looks, until
-// it takes it; the reader reads on once the port is given back.
-TEST_F(LiveConverter, ATakerWaitingForThePortGetsItAfterTheCurrentReadAndTheReaderWaitsForItsReturn)
+// The tests' hold of the reader off the port (live::testing::HoldReaderOffThePort), for a scope.
+struct HeldOffThePort {
+    HeldOffThePort() { live::testing::HoldReaderOffThePort(true); }
+    ~HeldOffThePort() { live::testing::HoldReaderOffThePort(false); }
+    HeldOffThePort(const HeldOffThePort&) = delete;
+    HeldOffThePort& operator=(const HeldOffThePort&) = delete;
+};
+
+// The reader takes the port back a moment after each read. Held off the port by a test, it frees
+// the port after its current read and leaves it free, however seldom the test looks, until the
+// test takes it; the reader reads on once the hold ends and the port is given back.
+TEST_F(LiveConverter, AReaderHeldOffThePortLeavesItFreeAfterItsCurrentReadAndReadsOnOnceItIsGivenBack)
 {
     Connect();
     Start();
     ASSERT_TRUE(WaitSamples(5));
-    ++rxtx->PortWaiters;
+    std::optional<HeldOffThePort> held{std::in_place};
     ASSERT_TRUE(testsupport::PumpUntil([&] { return rxtx->PortIdle.load(); }));
     bool retaken = false;
     const int frames = converter->FramesSent();
@@ -606,14 +615,14 @@ TEST_F(LiveConverter, ATakerWaitingForThePortGetsItAfterTheCurrentReadAndTheRead
         retaken = retaken || !rxtx->PortIdle.load();
         return converter->FramesSent() >= frames + 20;
     }));
-    EXPECT_FALSE(retaken) << "the reader took the port back while a taker waited for it";
+    EXPECT_FALSE(retaken) << "the reader took the port back while it was held off it";
 
     bool free = true;
     ASSERT_TRUE(rxtx->PortIdle.compare_exchange_strong(free, false));
-    --rxtx->PortWaiters;
-    const std::size_t held = logger->SampleCount();
+    held.reset();
+    const std::size_t samples = logger->SampleCount();
     rxtx->PortIdle = true;
-    EXPECT_TRUE(WaitSamples(held + 10));
+    EXPECT_TRUE(WaitSamples(samples + 10));
 }
 
 }  // namespace

@@ -75,18 +75,17 @@ struct LiveWindow : testsupport::WindowFixture {
         });
     }
     bool Running() const { return shell::IsShown(Form->Stop_img) && !shell::IsShown(Form->Start_img); }
-    // Takes the port between two of the reader's reads, as a taker that waits for it: the reader
-    // leaves it free after its current read. Held off the link, the reader cannot find a loss or
-    // a stall until the port is given back (PortIdle = true).
+    // Takes the port between two of the reader's reads: held off the port, the reader leaves it
+    // free after its current read. Held off the link, the reader cannot find a loss or a stall
+    // until the port is given back (PortIdle = true).
     bool HoldReaderOffTheLink()
     {
-        TRXTX& rxtx = *Form->Rxtx;
-        ++rxtx.PortWaiters;
+        live::testing::HoldReaderOffThePort(true);
         const bool taken = testsupport::PumpUntil([&] {
             bool free = true;
-            return rxtx.PortIdle.compare_exchange_strong(free, false);
+            return Form->Rxtx->PortIdle.compare_exchange_strong(free, false);
         });
-        --rxtx.PortWaiters;
+        live::testing::HoldReaderOffThePort(false);  // the port is the test's until it gives it back
         return taken;
     }
     void Refuse(bool refuse)
@@ -572,6 +571,12 @@ TEST_F(LiveWindow, ClosingTheWindowDuringLiveDataStopsItAndEndsTheReader)
     ASSERT_TRUE(WaitSamples(10));
     const auto reader = Form->Logger->Thread;
 
+    // Between the stop word and the link's close the program pauses 500 ms, saves its state and
+    // pauses 200 ms. The save waits for the disk (its fsync), and a pause ends only once the
+    // machine gets round to the thread: real time, of which a loaded machine was seen to add
+    // 0.17 s (a save of 146 ms, pauses up to 48 ms late). Stretched fivefold, the 200 ms the upper
+    // bound leaves over the pauses are a second of real time, and a pause doubled still exceeds it.
+    testsupport::ScopedTimeScale stretched{5.0};
     CloseWindow();
     EXPECT_FALSE(Form->BtMethod->StreamActive);
     EXPECT_TRUE(shell::IsShown(Form->Start_img));
@@ -588,7 +593,7 @@ TEST_F(LiveWindow, ClosingTheWindowDuringLiveDataStopsItAndEndsTheReader)
     EXPECT_FALSE(converter->LeftStreaming()) << "the link went before the stop could reach the converter";
     const double stopToEnd = converter->QuietBeforeCloseMs(converter->Connections() - 1);
     EXPECT_GE(stopToEnd, 700) << "the close waits 500 ms after the stop, and 200 ms after saving its state";
-    EXPECT_LT(stopToEnd, 1500);
+    EXPECT_LT(stopToEnd, 900) << "the close waits no longer";
 }
 
 // The link went while the reader was held off it, so nothing has noticed yet: the close's stop

@@ -87,9 +87,5 @@ public:
     TKveloBroadcaster* Broadcaster;
     TBTMethod* BtMethod;
     std::atomic<bool> PortIdle{true};             // true = free
-    // Takers of the port other than the frame reader that wait for it now. The reader takes the
-    // port back between every two frames, a few microseconds after it freed it; while someone
-    // waits it leaves the port free after its read, so that the waiter gets it at that gap.
-    std::atomic<int> PortWaiters{0};
     std::atomic<bool> ConverterConnected{false};  // the converter can be addressed
 };

@@ -14,6 +14,10 @@
 #include <mutex>
 #include <thread>
 
+namespace {
+std::atomic<bool> g_heldOffThePort{false};  // live::testing::HoldReaderOffThePort
+}  // namespace
+
 std::atomic<int32_t> TLogThread::CrcErrorCount{0};
 BusMessage TLogThread::ConnectionLostRecord{BusConnectionLost};
 BusMessage TLogThread::LiveStopRecord{BusLiveStop};
@@ -63,12 +67,9 @@ bool TLogThread::StopSeen() const { return StopAsked() || platform::ui::IsAbando
 bool TLogThread::TakePort()
 {
     std::atomic<bool>& idle = Owner->Rxtx->PortIdle;
-    const std::atomic<int>& waiters = Owner->Rxtx->PortWaiters;
     for (;;) {
         bool free = true;
-        // Whoever waits for the port goes first: the reader takes it back a moment after each
-        // read, and a waiter that looks only now and then would rarely find it free.
-        if (waiters.load() == 0 && idle.compare_exchange_strong(free, false)) return true;
+        if (!g_heldOffThePort.load() && idle.compare_exchange_strong(free, false)) return true;
         if (StopSeen()) return false;
         Nap();
     }
@@ -246,3 +247,7 @@ void TLogThread::LinkLost()
         Nap();
     }
 }
+
+namespace live::testing {
+void HoldReaderOffThePort(bool hold) { g_heldOffThePort = hold; }
+}  // namespace live::testing

@@ -94,8 +94,8 @@ private:
     bool StopAsked() const override;
     // Asked to stop, or the program closes.
     bool StopSeen() const;
-    // Waits until the transport is free and no other taker waits for it (PortWaiters), and takes
-    // it; false when a stop came first.
+    // Waits until the transport is free, and takes it; false when a stop came first. While a test
+    // holds the reader off the port (live::testing::HoldReaderOffThePort) it only waits.
     bool TakePort();
     void FreePort();
     // TRXTX::Read of Count bytes to To. A link that dropped under the read (the peer went away)
@@ -115,3 +115,12 @@ private:
     static BusMessage* PendingMessage;
     static QString PendingErrorText;
 };
+
+namespace live::testing {
+// While held, the frame reader takes the transport's port no more: it ends its current read,
+// frees the port and then waits, however long the port stays free, until the hold ends. The
+// reader takes the port back a few microseconds after each read, so a test that wants the port
+// between two reads (to hold the reader off the link) would otherwise find it free only by luck.
+// Only the tests call this.
+void HoldReaderOffThePort(bool hold);
+}  // namespace live::testing
