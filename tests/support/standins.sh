@@ -22,6 +22,7 @@
 write_standins() {
   local bin=$1
   mkdir -p "$bin"
+  unset STANDIN_EUID  # only sudo's stand-in sets it, for what it runs as root
 
   # id -u (and -un): the account of the case, or root for a command that sudo runs.
   cat >"$bin/id" <<'STANDIN'
