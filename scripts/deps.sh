@@ -69,15 +69,17 @@ if [ ${#missing[@]} -gt 0 ]; then
     fi
     # sudo is asked once, here, before apt-get: it asks for the password at most this once (apt-get's
     # two runs below find it kept), and when it will not run anything, that is said as it is rather
-    # than as a failed apt-get. sudo's own message comes first; its texts follow the account's
-    # language, so only whether it ran counts, and whether there was a terminal to ask in.
+    # than as a failed apt-get. sudo's own message comes first, and tells which it was; its texts
+    # follow the account's language, so only whether it ran counts, and whether there was a
+    # terminal to ask in. Without one, that is all deps.sh knows: sudo -v refuses an account that
+    # may not use sudo at once, terminal or not, as it refuses for want of a terminal.
     if ! sudo -n true 2>/dev/null && ! sudo -v; then
       if (: </dev/tty) 2>/dev/null; then
         cannot_install "sudo refused (see its message above: this account may not use sudo here, or the password was wrong); apt-get did not run." \
           "Without the right to use sudo, ask whoever administers this machine to install the missing packages."
       fi
-      cannot_install "sudo needs a terminal to ask for the password, and deps.sh was started without one; apt-get did not run." \
-        "Run it again from a terminal, or ask whoever administers this machine to install the missing packages."
+      cannot_install "sudo did not run (see its message above): it needs a terminal to ask for the password, and deps.sh was started without one, or this account may not use sudo here; apt-get did not run." \
+        "Run it again from a terminal, or, without the right to use sudo, ask whoever administers this machine to install the missing packages."
     fi
     SUDO="sudo"
   fi

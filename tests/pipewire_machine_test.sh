@@ -3,8 +3,10 @@
 # removal), and on a machine whose sound server is PipeWire's PulseAudio service (pipewire-pulse)
 # it does not install PulseAudio beside it for the tests; the sound test then skips playing, and
 # after a ctest run scripts/skip-reasons.sh (which ./test.sh runs) says why, giving each skipped
-# test its own reason once. deps.sh runs against stand-ins for dpkg-query and apt-get that install
-# nothing; the test program runs with a PATH that has a stand-in pipewire-pulse and no pulseaudio.
+# test its own reason once. deps.sh runs against the stand-ins of tests/support/standins.sh (id,
+# sudo, dpkg-query, apt-get), whoever runs this test, once as root and once from an account that
+# is not root, with sudo that needs no password; the test program runs with a PATH that has a
+# stand-in pipewire-pulse and no pulseaudio.
 #   pipewire_machine_test.sh <scripts folder> <test program> <ctest>
 set -euo pipefail
 scripts=$1
@@ -12,32 +14,12 @@ program=$2
 ctest=$3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-mkdir "$dir/bin" "$dir/pipewire" "$dir/ctest"
-
-# dpkg-query -W -f=... NAME: the status of NAME from $STUB_STATUS, whose lines read
-# "name want state" (the last line of a name counts; "*" stands for every name not listed).
-cat >"$dir/bin/dpkg-query" <<'STUB'
-#!/bin/sh
-for name; do :; done
-exec awk -v n="$name" '$1 == n { named = $0 } $1 == "*" { other = $0 }
-  END { line = named != "" ? named : other; if (line == "") exit 1
-        split(line, field, " "); printf "%s ok %s\n", field[2], field[3] }' "$STUB_STATUS"
-STUB
-# apt-get: logs what it is asked; an install installs the packages that are not, as apt-get
-# does (a held package that is installed stays as it is).
-cat >"$dir/bin/apt-get" <<'STUB'
-#!/bin/sh
-echo "$*" >>"$STUB_LOG"
-[ "$1" = update ] && exit 0
-for arg; do
-  case $arg in -*|install) ;; *)
-    dpkg-query -W -f='${Status}\n' "$arg" | grep -q ' installed$' || echo "$arg install installed" >>"$STUB_STATUS" ;;
-  esac
-done
-STUB
-printf '#!/bin/sh\nexec "$@"\n' >"$dir/bin/sudo"
+mkdir "$dir/pipewire" "$dir/ctest"
+# shellcheck source-path=SCRIPTDIR source=support/standins.sh
+. "$(dirname "$0")/support/standins.sh"
+write_standins "$dir/bin"
 printf '#!/bin/sh\nexit 1\n' >"$dir/pipewire/pipewire-pulse"
-chmod +x "$dir/bin/"* "$dir/pipewire/pipewire-pulse"
+chmod +x "$dir/pipewire/pipewire-pulse"
 
 failed=0
 # What dpkg-query reports (lines "name want state", split by ";"; "*" for every package not
@@ -54,24 +36,30 @@ cases=(
   "* install installed; cmake install unpacked                  | cmake      | yes"
   "* install installed; cmake deinstall config-files            | cmake      | yes"
 )
-for case in "${cases[@]}"; do
-  IFS='|' read -r status package expected <<<"$case"
-  set -f  # the fields lose their padding, and "*" stays as it is
-  status=$(echo $status) package=$(echo $package) expected=$(echo $expected)
-  set +f
-  sed 's/ *; */\n/g' <<<"$status" >"$dir/status"
-  : >"$dir/log"
-  if ! output=$(STUB_STATUS="$dir/status" STUB_LOG="$dir/log" PATH="$dir/bin:$PATH" "$scripts/deps.sh" --tests 2>&1); then
-    echo "FAIL: with $status, deps.sh --tests fails:"
-    echo "$output"
-    failed=1
-  fi
-  asked=no
-  grep '^install ' "$dir/log" | grep -qw -- "$package" && asked=yes
-  if [ "$asked" != "$expected" ]; then
-    echo "FAIL: with $status, deps.sh --tests asks for $package: $asked, not $expected"
-    failed=1
-  fi
+for account in root guest; do
+  uid=1000
+  if [ $account = root ]; then uid=0; fi
+  for case in "${cases[@]}"; do
+    IFS='|' read -r status package expected <<<"$case"
+    set -f  # the fields lose their padding, and "*" stays as it is
+    status=$(echo $status) package=$(echo $package) expected=$(echo $expected)
+    set +f
+    sed 's/ *; */\n/g' <<<"$status" >"$dir/status"
+    : >"$dir/log"
+    if ! output=$(STANDIN_UID=$uid STANDIN_SUDO=nopasswd STANDIN_SUDO_KEPT="$dir/kept" STANDIN_STATUS="$dir/status" \
+      STANDIN_LOG="$dir/log" PATH="$dir/bin:$PATH" "$scripts/deps.sh" --tests 2>&1); then
+      echo "FAIL: as $account, with $status, deps.sh --tests fails:"
+      echo "$output"
+      sed 's/^/log: /' "$dir/log"
+      failed=1
+    fi
+    asked=no
+    grep '^apt-get install ' "$dir/log" | grep -qw -- "$package" && asked=yes
+    if [ "$asked" != "$expected" ]; then
+      echo "FAIL: as $account, with $status, deps.sh --tests asks for $package: $asked, not $expected"
+      failed=1
+    fi
+  done
 done
 
 # The sound test, run by ctest beside a stand-in pipewire-pulse and no pulseaudio, skips, and
