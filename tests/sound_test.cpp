@@ -24,9 +24,19 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/un.h>
+
+namespace platform {
+// The player's states by name in the tests' failures.
+void PrintTo(MediaState state, std::ostream* os)
+{
+    constexpr const char* kNames[] = {"Idle", "Playing", "Ended", "Failed"};
+    *os << kNames[static_cast<int>(state)];
+}
+}  // namespace platform
 
 namespace {
 
@@ -290,8 +300,10 @@ TEST(RealMediaPlayer, PlaysAGeneratedPromptToItsEnd)
     }
 }
 
-// A prompt that cannot be decoded fails at once, rather than playing for ever; the next good one plays.
-TEST(RealMediaPlayer, APromptThatCannotBeOpenedFailsAtOnce)
+// A prompt that cannot be opened or decoded fails as soon as Play returns, rather than playing for
+// ever, also when it comes while another plays; the player lets go of the earlier prompt's file
+// before that file is closed; the next good prompt plays.
+TEST(RealMediaPlayer, APromptThatCannotBeOpenedOrDecodedFailsAtOnce)
 {
     if (const auto why = NoPrivateSoundServer()) GTEST_SKIP() << *why;
     std::string log;
@@ -300,21 +312,64 @@ TEST(RealMediaPlayer, APromptThatCannotBeOpenedFailsAtOnce)
 
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid()) << scratch.errorString().toStdString();
-    const QString garbage = scratch.filePath(QStringLiteral("Good.mp3"));
+    const QString garbage = scratch.filePath(QStringLiteral("garbage/Good.mp3"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(garbage).path()));
     QFile file(garbage);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     for (int line = 0; line < 200; ++line) file.write("This line of text is no sound at all.\n");
     file.close();
+    // A file that no account can open for reading, not even root: a kernel setting that may only be
+    // written (the kernel asks for the owner's write bit alone, whoever asks).
+    const QString writeOnly = QStringLiteral("/proc/sys/vm/drop_caches");
+    ASSERT_TRUE(QFileInfo(writeOnly).isFile()) << writeOnly.toStdString();
+    ASSERT_FALSE(QFile(writeOnly).open(QIODevice::ReadOnly)) << writeOnly.toStdString() << " can be read here";
+    const QString unreadable = scratch.filePath(QStringLiteral("unreadable/Good.mp3"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(unreadable).path()));
+    ASSERT_TRUE(QFile::link(writeOnly, unreadable));
 
-    platform::MediaPlayer player;
-    player.SetFileName(garbage);
-    player.Play();
-    EXPECT_EQ(player.State(), platform::MediaState::Failed);
-    EXPECT_EQ(WaitWhilePlaying(player, 60000), platform::MediaState::Failed);
+    const QString good = kRunDir + QStringLiteral("/Sound/Good.mp3");
+    for (const QString& bad : {garbage, unreadable}) {
+        SCOPED_TRACE(bad.toStdString());
+        const int closedWhileRead = platform::testing::PromptFilesClosedWhileRead();
+        platform::MediaPlayer player;
+        player.SetFileName(good);
+        player.Play();
+        ASSERT_EQ(player.State(), platform::MediaState::Playing);
+        player.SetFileName(bad);
+        player.Play();
+        EXPECT_EQ(player.State(), platform::MediaState::Failed);
+        EXPECT_EQ(platform::testing::PromptFilesClosedWhileRead(), closedWhileRead)
+            << "the good prompt's file was closed while the player still read it";
+        EXPECT_EQ(WaitWhilePlaying(player, 60000), platform::MediaState::Failed);
 
-    player.SetFileName(kRunDir + QStringLiteral("/Sound/Good.mp3"));
-    player.Play();
-    EXPECT_EQ(WaitWhilePlaying(player, 60000), platform::MediaState::Ended);
+        player.SetFileName(good);
+        player.Play();
+        EXPECT_EQ(WaitWhilePlaying(player, 60000), platform::MediaState::Ended);
+    }
+}
+
+// The player reads a prompt's file in a thread of its own until it lets go of it; the file is closed
+// only after that, when the next prompt comes while one plays and when the player goes while one
+// plays. A file closed first is read after it is gone only now and then; the closes are counted.
+TEST(RealMediaPlayer, ClosesAPromptsFileOnlyOnceThePlayerLetGoOfIt)
+{
+    if (const auto why = NoPrivateSoundServer()) GTEST_SKIP() << *why;
+    std::string log;
+    ASSERT_NE(g_soundServer->Server(log), nullptr) << log;
+    ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty()) << "the null sink is not seen";
+
+    const int closedWhileRead = platform::testing::PromptFilesClosedWhileRead();
+    {
+        platform::MediaPlayer player;
+        for (const QString& name : {QStringLiteral("Good.mp3"), QStringLiteral("Bad.mp3"), QStringLiteral("Good.mp3")}) {
+            player.SetFileName(kRunDir + QStringLiteral("/Sound/") + name);
+            player.Play();
+            ASSERT_EQ(player.State(), platform::MediaState::Playing) << name.toStdString();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(platform::testing::PromptFilesClosedWhileRead(), closedWhileRead) << "on to the next prompt";
+    }
+    EXPECT_EQ(platform::testing::PromptFilesClosedWhileRead(), closedWhileRead) << "when the player went";
 }
 
 // The wait for the sound server ends as soon as the server says that a module did not load, and
