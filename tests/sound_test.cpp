@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/un.h>
@@ -42,6 +44,13 @@ namespace {
 
 const QString kRunDir = QStringLiteral(TPS_RUN_DIR);  // the program's working folder
 
+// ctest gives each test 120 s. A sound test's waits together take less: the sound server's start
+// (some hundredths of a second, on a busy machine as on an idle one) and all of a test's playing
+// (a prompt plays for about two seconds through the null sink), so that a wait that runs out fails
+// the test saying where the player stood, before ctest ends it without a word.
+constexpr int kServerStartMs = 20000;
+constexpr int kPlayingMs = 80000;
+
 bool LooksLikeMp3(const QByteArray& head)
 {
     if (head.startsWith("ID3")) return true;
@@ -49,12 +58,25 @@ bool LooksLikeMp3(const QByteArray& head)
 }
 
 // Runs the event loop while the player plays, up to the deadline; returns the state it left in.
-platform::MediaState WaitWhilePlaying(const platform::MediaPlayer& player, int ms)
+// The loop sleeps until the next event (a tick every 20 ms at the latest), rather than spinning
+// through an empty event queue: a spinning test takes a whole core from the player's threads and
+// the sound server, which a busy machine has none to spare for.
+platform::MediaState WaitWhilePlaying(const platform::MediaPlayer& player, QDeadlineTimer deadline)
 {
-    QDeadlineTimer deadline(ms);
+    QTimer tick;
+    tick.start(20);
     while (player.State() == platform::MediaState::Playing && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return player.State();
+}
+
+// Where the player is, for the failures: its state and how far into how long a file.
+std::string Where(const platform::MediaPlayer& player)
+{
+    std::ostringstream where;
+    PrintTo(player.State(), &where);
+    where << " at " << player.PositionMs() << " of " << player.DurationMs() << " ms";
+    return where.str();
 }
 
 // Why no private sound server can be started here; nothing when one can. There is none on a machine
@@ -228,7 +250,7 @@ public:
     {
         if (!server_) {
             server_ = std::make_unique<PrivateSoundServer>();
-            ready_ = server_->WaitReady(60000);
+            ready_ = server_->WaitReady(kServerStartMs);
             if (ready_) {
                 qputenv("PULSE_SERVER", server_->Address());
                 qputenv("PULSE_COOKIE", server_->CookiePath());
@@ -292,10 +314,12 @@ TEST(RealMediaPlayer, PlaysAGeneratedPromptToItsEnd)
         paths << copy;
     }
     platform::MediaPlayer player;
+    const QDeadlineTimer deadline(kPlayingMs);
     for (const QString& path : paths) {
         player.SetFileName(path);
         player.Play();
-        EXPECT_EQ(WaitWhilePlaying(player, 60000), platform::MediaState::Ended) << path.toStdString();
+        EXPECT_EQ(WaitWhilePlaying(player, deadline), platform::MediaState::Ended)
+            << path.toStdString() << ": " << Where(player);
         EXPECT_GE(player.DurationMs(), 300) << path.toStdString();
     }
 }
@@ -328,6 +352,7 @@ TEST(RealMediaPlayer, APromptThatCannotBeOpenedOrDecodedFailsAtOnce)
     ASSERT_TRUE(QFile::link(writeOnly, unreadable));
 
     const QString good = kRunDir + QStringLiteral("/Sound/Good.mp3");
+    const QDeadlineTimer deadline(kPlayingMs);
     for (const QString& bad : {garbage, unreadable}) {
         SCOPED_TRACE(bad.toStdString());
         const int closedWhileRead = platform::testing::PromptFilesClosedWhileRead();
@@ -340,11 +365,11 @@ TEST(RealMediaPlayer, APromptThatCannotBeOpenedOrDecodedFailsAtOnce)
         EXPECT_EQ(player.State(), platform::MediaState::Failed);
         EXPECT_EQ(platform::testing::PromptFilesClosedWhileRead(), closedWhileRead)
             << "the good prompt's file was closed while the player still read it";
-        EXPECT_EQ(WaitWhilePlaying(player, 60000), platform::MediaState::Failed);
+        EXPECT_EQ(WaitWhilePlaying(player, deadline), platform::MediaState::Failed) << Where(player);
 
         player.SetFileName(good);
         player.Play();
-        EXPECT_EQ(WaitWhilePlaying(player, 60000), platform::MediaState::Ended);
+        EXPECT_EQ(WaitWhilePlaying(player, deadline), platform::MediaState::Ended) << Where(player);
     }
 }
 
@@ -378,7 +403,7 @@ TEST(SoundServer, AModuleThatDoesNotLoadFailsTheStartWithTheServersLines)
 {
     if (const auto why = NoPrivateSoundServer()) GTEST_SKIP() << *why;
     PrivateSoundServer server({QStringLiteral("--load=module-null-sink no_such_argument=1")});
-    EXPECT_FALSE(server.WaitReady(60000));
+    EXPECT_FALSE(server.WaitReady(kServerStartMs));
     for (const QString& line : {QStringLiteral("Failed to parse module arguments"),
                                 QStringLiteral("Failed to load module \"module-null-sink\"")})
         EXPECT_TRUE(server.Log().contains(line)) << server.Log().toStdString();
@@ -450,7 +475,7 @@ TEST(RealMediaPlayerDeathTest, StaysSilentWithoutASoundServer)
             platform::MediaPlayer player;
             player.SetFileName(kRunDir + QStringLiteral("/Sound/Good.mp3"));
             player.Play();
-            const platform::MediaState state = WaitWhilePlaying(player, 60000);
+            const platform::MediaState state = WaitWhilePlaying(player, QDeadlineTimer(kPlayingMs));
             std::_Exit(state == platform::MediaState::Idle ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
