@@ -19,8 +19,8 @@ std::atomic<int> g_filesClosedWhileRead{0};
 
 // The prompt file the player reads. The player reads it in a thread of its own until it is given
 // another source or none; a file closed before that is read after it is gone. Each such close is
-// counted for the tests, which cannot otherwise see it on every run: the read that would find the
-// file gone comes only now and then.
+// counted for the tests' seam (testing::PromptFilesClosedWhileRead), which sees it on every run,
+// where the read that would find the file gone comes only now and then.
 class PromptFile final : public QFile {
 public:
     PromptFile(const QString& path, const QMediaPlayer* reader) : QFile(path), reader_(reader) {}
