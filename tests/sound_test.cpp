@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,31 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/un.h>
 
+namespace platform {
+// The player's states by name in the tests' failures.
+void PrintTo(MediaState state, std::ostream* os)
+{
+    constexpr const char* kNames[] = {"Idle", "Playing", "Ended", "Failed"};
+    *os << kNames[static_cast<int>(state)];
+}
+}  // namespace platform
+
 namespace {
 
 const QString kRunDir = QStringLiteral(TPS_RUN_DIR);  // the program's working folder
+
+// ctest gives each test 120 s. A sound test's waits together take less: the sound server's start
+// (some hundredths of a second, on a busy machine as on an idle one) and all of a test's playing
+// (a prompt plays for about two seconds through the null sink), so that a wait that runs out fails
+// the test saying where the player stood, before ctest ends it without a word.
+constexpr int kServerStartMs = 20000;
+constexpr int kPlayingMs = 80000;
 
 bool LooksLikeMp3(const QByteArray& head)
 {
@@ -39,12 +58,25 @@ bool LooksLikeMp3(const QByteArray& head)
 }
 
 // Runs the event loop while the player plays, up to the deadline; returns the state it left in.
-platform::MediaState WaitWhilePlaying(const platform::MediaPlayer& player, int ms)
+// The loop sleeps until the next event (a tick every 20 ms at the latest), rather than spinning
+// through an empty event queue: a spinning test takes a whole core from the player's threads and
+// the sound server, which a busy machine has none to spare for.
+platform::MediaState WaitWhilePlaying(const platform::MediaPlayer& player, QDeadlineTimer deadline)
 {
-    QDeadlineTimer deadline(ms);
+    QTimer tick;
+    tick.start(20);
     while (player.State() == platform::MediaState::Playing && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return player.State();
+}
+
+// Where the player is, for the failures: its state and how far into how long a file.
+std::string Where(const platform::MediaPlayer& player)
+{
+    std::ostringstream where;
+    PrintTo(player.State(), &where);
+    where << " at " << player.PositionMs() << " of " << player.DurationMs() << " ms";
+    return where.str();
 }
 
 // Why no private sound server can be started here; nothing when one can. There is none on a machine
@@ -218,7 +250,7 @@ public:
     {
         if (!server_) {
             server_ = std::make_unique<PrivateSoundServer>();
-            ready_ = server_->WaitReady(60000);
+            ready_ = server_->WaitReady(kServerStartMs);
             if (ready_) {
                 qputenv("PULSE_SERVER", server_->Address());
                 qputenv("PULSE_COOKIE", server_->CookiePath());
@@ -282,16 +314,20 @@ TEST(RealMediaPlayer, PlaysAGeneratedPromptToItsEnd)
         paths << copy;
     }
     platform::MediaPlayer player;
+    const QDeadlineTimer deadline(kPlayingMs);
     for (const QString& path : paths) {
         player.SetFileName(path);
         player.Play();
-        EXPECT_EQ(WaitWhilePlaying(player, 60000), platform::MediaState::Ended) << path.toStdString();
+        EXPECT_EQ(WaitWhilePlaying(player, deadline), platform::MediaState::Ended)
+            << path.toStdString() << ": " << Where(player);
         EXPECT_GE(player.DurationMs(), 300) << path.toStdString();
     }
 }
 
-// A prompt that cannot be decoded fails at once, rather than playing for ever; the next good one plays.
-TEST(RealMediaPlayer, APromptThatCannotBeOpenedFailsAtOnce)
+// A prompt that cannot be opened or decoded fails as soon as Play returns, rather than playing for
+// ever, also when it comes while another plays; the player lets go of the earlier prompt's file
+// before that file is closed; the next good prompt plays.
+TEST(RealMediaPlayer, APromptThatCannotBeOpenedOrDecodedFailsAtOnce)
 {
     if (const auto why = NoPrivateSoundServer()) GTEST_SKIP() << *why;
     std::string log;
@@ -300,21 +336,65 @@ TEST(RealMediaPlayer, APromptThatCannotBeOpenedFailsAtOnce)
 
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid()) << scratch.errorString().toStdString();
-    const QString garbage = scratch.filePath(QStringLiteral("Good.mp3"));
+    const QString garbage = scratch.filePath(QStringLiteral("garbage/Good.mp3"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(garbage).path()));
     QFile file(garbage);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     for (int line = 0; line < 200; ++line) file.write("This line of text is no sound at all.\n");
     file.close();
+    // A file that no account can open for reading, not even root: a kernel setting that may only be
+    // written (the kernel asks for the owner's write bit alone, whoever asks).
+    const QString writeOnly = QStringLiteral("/proc/sys/vm/drop_caches");
+    ASSERT_TRUE(QFileInfo(writeOnly).isFile()) << writeOnly.toStdString();
+    ASSERT_FALSE(QFile(writeOnly).open(QIODevice::ReadOnly)) << writeOnly.toStdString() << " can be read here";
+    const QString unreadable = scratch.filePath(QStringLiteral("unreadable/Good.mp3"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(unreadable).path()));
+    ASSERT_TRUE(QFile::link(writeOnly, unreadable));
 
-    platform::MediaPlayer player;
-    player.SetFileName(garbage);
-    player.Play();
-    EXPECT_EQ(player.State(), platform::MediaState::Failed);
-    EXPECT_EQ(WaitWhilePlaying(player, 60000), platform::MediaState::Failed);
+    const QString good = kRunDir + QStringLiteral("/Sound/Good.mp3");
+    const QDeadlineTimer deadline(kPlayingMs);
+    for (const QString& bad : {garbage, unreadable}) {
+        SCOPED_TRACE(bad.toStdString());
+        const int closedWhileRead = platform::testing::PromptFilesClosedWhileRead();
+        platform::MediaPlayer player;
+        player.SetFileName(good);
+        player.Play();
+        ASSERT_EQ(player.State(), platform::MediaState::Playing);
+        player.SetFileName(bad);
+        player.Play();
+        EXPECT_EQ(player.State(), platform::MediaState::Failed);
+        EXPECT_EQ(platform::testing::PromptFilesClosedWhileRead(), closedWhileRead)
+            << "the good prompt's file was closed while the player still read it";
+        EXPECT_EQ(WaitWhilePlaying(player, deadline), platform::MediaState::Failed) << Where(player);
 
-    player.SetFileName(kRunDir + QStringLiteral("/Sound/Good.mp3"));
-    player.Play();
-    EXPECT_EQ(WaitWhilePlaying(player, 60000), platform::MediaState::Ended);
+        player.SetFileName(good);
+        player.Play();
+        EXPECT_EQ(WaitWhilePlaying(player, deadline), platform::MediaState::Ended) << Where(player);
+    }
+}
+
+// The player reads a prompt's file in a thread of its own until it lets go of it; the file is closed
+// only after that, when the next prompt comes while one plays and when the player goes while one
+// plays. A file closed first is read after it is gone only now and then; the closes are counted.
+TEST(RealMediaPlayer, ClosesAPromptsFileOnlyOnceThePlayerLetGoOfIt)
+{
+    if (const auto why = NoPrivateSoundServer()) GTEST_SKIP() << *why;
+    std::string log;
+    ASSERT_NE(g_soundServer->Server(log), nullptr) << log;
+    ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty()) << "the null sink is not seen";
+
+    const int closedWhileRead = platform::testing::PromptFilesClosedWhileRead();
+    {
+        platform::MediaPlayer player;
+        for (const QString& name : {QStringLiteral("Good.mp3"), QStringLiteral("Bad.mp3"), QStringLiteral("Good.mp3")}) {
+            player.SetFileName(kRunDir + QStringLiteral("/Sound/") + name);
+            player.Play();
+            ASSERT_EQ(player.State(), platform::MediaState::Playing) << name.toStdString();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(platform::testing::PromptFilesClosedWhileRead(), closedWhileRead) << "on to the next prompt";
+    }
+    EXPECT_EQ(platform::testing::PromptFilesClosedWhileRead(), closedWhileRead) << "when the player went";
 }
 
 // The wait for the sound server ends as soon as the server says that a module did not load, and
@@ -323,7 +403,7 @@ TEST(SoundServer, AModuleThatDoesNotLoadFailsTheStartWithTheServersLines)
 {
     if (const auto why = NoPrivateSoundServer()) GTEST_SKIP() << *why;
     PrivateSoundServer server({QStringLiteral("--load=module-null-sink no_such_argument=1")});
-    EXPECT_FALSE(server.WaitReady(60000));
+    EXPECT_FALSE(server.WaitReady(kServerStartMs));
     for (const QString& line : {QStringLiteral("Failed to parse module arguments"),
                                 QStringLiteral("Failed to load module \"module-null-sink\"")})
         EXPECT_TRUE(server.Log().contains(line)) << server.Log().toStdString();
@@ -395,7 +475,7 @@ TEST(RealMediaPlayerDeathTest, StaysSilentWithoutASoundServer)
             platform::MediaPlayer player;
             player.SetFileName(kRunDir + QStringLiteral("/Sound/Good.mp3"));
             player.Play();
-            const platform::MediaState state = WaitWhilePlaying(player, 60000);
+            const platform::MediaState state = WaitWhilePlaying(player, QDeadlineTimer(kPlayingMs));
             std::_Exit(state == platform::MediaState::Idle ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -6,11 +6,32 @@
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QUrl>
+
+#include <atomic>
 
 namespace platform {
 
 namespace {
+
+std::atomic<int> g_filesClosedWhileRead{0};
+
+// The prompt file the player reads. The player reads it in a thread of its own until it is given
+// another source or none; a file closed before that is read after it is gone. Each such close is
+// counted for the tests' seam (testing::PromptFilesClosedWhileRead), which sees it on every run,
+// where the read that would find the file gone comes only now and then.
+class PromptFile final : public QFile {
+public:
+    PromptFile(const QString& path, const QMediaPlayer* reader) : QFile(path), reader_(reader) {}
+    ~PromptFile() override
+    {
+        if (reader_ && reader_->sourceDevice() == this) ++g_filesClosedWhileRead;
+    }
+
+private:
+    QPointer<const QMediaPlayer> reader_;
+};
 
 // Qt Multimedia: one player and one output, made on the first sound that is really played.
 class QtMediaBackend final : public MediaBackend {
@@ -32,7 +53,7 @@ public:
         // The player reads the file through a device opened here rather than by its path: Qt 6.4's
         // FFmpeg backend hands a file's path on in Latin-1, so that a path with a letter beyond ASCII
         // (Cyrillic, or even "é") no longer names the file, and the player plays nothing.
-        auto file = std::make_unique<QFile>(info.absoluteFilePath());
+        auto file = std::make_unique<PromptFile>(info.absoluteFilePath(), player_.get());
         failed_ = false;
         if (!file->open(QIODevice::ReadOnly)) {
             player_->setSource(QUrl());
@@ -70,7 +91,7 @@ public:
     int64_t PositionMs() const override { return player_ ? player_->position() : 0; }
 
 private:
-    std::unique_ptr<QFile> file_;  // what the player reads; goes after the player
+    std::unique_ptr<PromptFile> file_;  // what the player reads; goes after the player
     std::unique_ptr<QMediaPlayer> player_;
     std::unique_ptr<QAudioOutput> output_;
     bool failed_ = false;  // the current file could not be opened or decoded
@@ -100,6 +121,7 @@ void SelectMediaBackend()
 
 namespace testing {
 void SetMediaBackendFactory(MediaBackendFactory factory) { g_factory = factory; }
+int PromptFilesClosedWhileRead() { return g_filesClosedWhileRead.load(); }
 }  // namespace testing
 
 }  // namespace platform

@@ -59,6 +59,10 @@ namespace testing {
 // The factory of the backends that players created from now on use; nullptr restores Qt's.
 using MediaBackendFactory = std::unique_ptr<MediaBackend> (*)();
 void SetMediaBackendFactory(MediaBackendFactory factory);
+// A seam for the tests alone, which the program never reads: how many prompt files Qt's backend
+// closed, since the program started, while Qt's player still had them as its source (the player
+// may read such a file after it is gone, which a test would see crash only now and then).
+int PromptFilesClosedWhileRead();
 }  // namespace testing
 
 }  // namespace platform
